@@ -1,0 +1,37 @@
+// A picture the renderer can draw. The core knows only its size and an opaque GPU handle; the
+// render module fills the handle when it uploads the pixels. Sprites get their content size
+// from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Geometry.h"
+
+namespace qe {
+
+struct Texture {
+    std::string name;        // file name it was loaded by, or a made-up name for targets
+    int pixelWidth = 0;      // pixels
+    int pixelHeight = 0;
+    uint32_t glName = 0;     // GL texture object, 0 when not on a GPU (tests, size-only)
+    bool placeholder = false;  // true when the picture was missing or broken
+    bool premultiplied = true;
+    bool flippedY = false;   // render-target textures are stored upside down
+
+    Size size() const { return {float(pixelWidth), float(pixelHeight)}; }
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// Where sprites get their pictures from. The render module installs a GL texture cache; without
+// one a size-only source serves (sizes read from PNG headers, or a default for missing files).
+class TextureSource {
+public:
+    virtual ~TextureSource() = default;
+    // Never returns null: a missing or broken picture gives a placeholder texture.
+    virtual TexturePtr load(const std::string& fileName) = 0;
+};
+
+}  // namespace qe
