@@ -1,0 +1,45 @@
+#pragma once
+
+// The desktop program's command line. parseOptions is pure (no I/O, no checks that folders
+// exist): the program prints usageText() and exits 2 when the result has an error, prints it
+// and exits 0 when `help` is set.
+//
+// Each option with a value takes it as "--opt value" or "--opt=value". Later occurrences win.
+// Parsing stops at --help (-h), so "--help --bogus" is still a request for help.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qe {
+
+struct Options {
+    bool headless = false;
+    bool fast = false;
+    bool mute = false;
+    bool help = false;
+    std::optional<uint32_t> seed;
+    std::string dataDir;              // "" = the default writable folder
+    std::string assetsDir;            // "" = the built asset folder
+    std::string framesDir;            // "" = save no frames
+    std::optional<double> quitAfter;  // seconds of game time, > 0
+    std::vector<int> autoplayLevels;  // empty = no autoplay; "all" = {1, 2, 3, 4}
+
+    bool autoplay() const { return !autoplayLevels.empty(); }
+};
+
+struct OptionsResult {
+    Options options;
+    std::string error;  // "" when the command line is good
+    bool ok() const { return error.empty(); }
+};
+
+// argv[0] is the program name and is skipped.
+OptionsResult parseOptions(int argc, const char* const* argv);
+// Arguments without the program name.
+OptionsResult parseOptions(const std::vector<std::string>& args);
+
+std::string usageText(const std::string& program = "quillamon");
+
+}  // namespace qe

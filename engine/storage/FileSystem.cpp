@@ -1,0 +1,237 @@
+#include "engine/storage/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/Log.h"
+
+namespace qe {
+
+namespace {
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string parentFolder(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A name for the log that cannot break the line it is printed on.
+std::string printable(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+FileSystem& FileSystem::shared() {
+    static FileSystem instance;
+    return instance;
+}
+
+bool FileSystem::isSafeRelativeName(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    if (name.find('\0') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void FileSystem::setAssetSearchPaths(std::vector<std::string> folders) {
+    assetPaths_ = std::move(folders);
+}
+
+void FileSystem::addAssetSearchPath(const std::string& folder) {
+    assetPaths_.push_back(folder);
+}
+
+std::string FileSystem::resolveAsset(const std::string& name) const {
+    if (!isSafeRelativeName(name)) {
+        warnOnce("asset-name:" + name, "refusing asset name \"%s\": it leaves the asset folder",
+                 printable(name).c_str());
+        return std::string();
+    }
+    for (const std::string& folder : assetPaths_) {
+        std::string path = joinPath(folder, name);
+        if (isRegularFile(path)) return path;
+    }
+    return std::string();
+}
+
+bool FileSystem::readAsset(const std::string& name, std::vector<uint8_t>& out) const {
+    out.clear();
+    std::string path = resolveAsset(name);
+    if (path.empty()) return false;
+    return readWholeFile(path, out);
+}
+
+void FileSystem::setWritableFolder(const std::string& folder) {
+    writableOverride_ = folder;
+    writableResolved_.clear();
+    writableFailed_ = false;
+}
+
+std::string FileSystem::defaultWritableFolder(const char* xdgDataHome, const char* home) {
+    // Relative XDG values are to be ignored, as the base-directory rules say.
+    if (xdgDataHome && xdgDataHome[0] == '/') return joinPath(xdgDataHome, "quillamon");
+    if (home && home[0] != '\0') return joinPath(joinPath(home, ".local/share"), "quillamon");
+    return std::string();
+}
+
+std::string FileSystem::writableFolder() {
+    if (writableResolved_.empty()) {
+        writableResolved_ =
+            writableOverride_.empty()
+                ? defaultWritableFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                : writableOverride_;
+        if (writableResolved_.empty()) {
+            if (!writableFailed_)
+                logf(LogLevel::Warn, "no writable folder: neither XDG_DATA_HOME nor HOME is set");
+            writableFailed_ = true;
+            return std::string();
+        }
+    }
+    // Checked on every use, so a folder removed while the game runs comes back.
+    if (!makeFolders(writableResolved_, 0700)) {
+        if (!writableFailed_)
+            logf(LogLevel::Warn, "cannot create the writable folder %s: %s",
+                 writableResolved_.c_str(), std::strerror(errno));
+        writableFailed_ = true;
+        return std::string();
+    }
+    writableFailed_ = false;
+    return writableResolved_;
+}
+
+std::string FileSystem::writablePath(const std::string& name) {
+    if (!isSafeRelativeName(name)) {
+        logf(LogLevel::Warn, "refusing file name \"%s\": it leaves the writable folder",
+             printable(name).c_str());
+        return std::string();
+    }
+    std::string folder = writableFolder();
+    if (folder.empty()) return std::string();
+    return joinPath(folder, name);
+}
+
+bool makeFolders(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
+    if (isFolder(path)) return true;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string prefix = path.substr(0, pos);
+        if (prefix.empty() || isFolder(prefix)) continue;
+        if (::mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            return false;
+    }
+    return isFolder(path);
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    out.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            out.clear();
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode) {
+    std::string folder = parentFolder(path);
+    std::string tmp = path + ".tmp.XXXXXX";
+    int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
+    if (fd < 0) {
+        logf(LogLevel::Warn, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* step = nullptr;
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) step = "chmod";
+    if (!step && !writeAll(fd, static_cast<const char*>(data), size)) step = "write";
+    if (!step && ::fsync(fd) != 0) step = "fsync";
+    if (::close(fd) != 0 && !step) step = "close";
+    if (!step && ::rename(tmp.c_str(), path.c_str()) != 0) step = "rename";
+    if (step) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        logf(LogLevel::Warn, "cannot write %s (%s): %s", path.c_str(), step, std::strerror(saved));
+        return false;
+    }
+    // The rename is only durable once the folder's entry is on disk.
+    int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd >= 0) {
+        ::fsync(dirfd);
+        ::close(dirfd);
+    }
+    return true;
+}
+
+}  // namespace qe

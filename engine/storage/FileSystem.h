@@ -1,0 +1,76 @@
+#pragma once
+
+// Where the game's files live.
+//
+// Assets are read by name through a list of search folders (the first folder that holds the
+// name wins). Files the game writes go into one writable folder:
+//   --data DIR (setWritableFolder), else $XDG_DATA_HOME/quillamon when XDG_DATA_HOME is set and
+//   absolute, else $HOME/.local/share/quillamon.
+// The folder is created on first use with mode 0700 (missing parents too).
+//
+// Names are always relative to their folder. A name that is empty, absolute, holds a ".."
+// component or a NUL byte is refused with a warning: resolveAsset / writablePath return "",
+// readAsset returns false. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qe {
+
+class FileSystem {
+  public:
+    FileSystem() = default;
+
+    // The process-wide instance the engine's services use by default.
+    static FileSystem& shared();
+
+    // --- assets ---
+    void setAssetSearchPaths(std::vector<std::string> folders);
+    void addAssetSearchPath(const std::string& folder);
+    const std::vector<std::string>& assetSearchPaths() const { return assetPaths_; }
+
+    // Full path of the first search folder's regular file with that name, or "".
+    std::string resolveAsset(const std::string& name) const;
+    // Reads the whole asset; false (and `out` emptied) when refused, missing or unreadable.
+    bool readAsset(const std::string& name, std::vector<uint8_t>& out) const;
+
+    // --- writable folder ---
+    // Overrides the default location (the --data option). Takes effect on the next use.
+    void setWritableFolder(const std::string& folder);
+    // The folder, created if needed; "" when no folder can be found or created (one warning).
+    std::string writableFolder();
+    // Full path for `name` inside the writable folder (the folder is created), or "".
+    std::string writablePath(const std::string& name);
+
+    // The default folder for the given environment values (either may be null): pure.
+    static std::string defaultWritableFolder(const char* xdgDataHome, const char* home);
+
+    // True when `name` stays inside whatever folder it is joined to.
+    static bool isSafeRelativeName(const std::string& name);
+
+  private:
+    std::vector<std::string> assetPaths_;
+    std::string writableOverride_;
+    std::string writableResolved_;
+    bool writableFailed_ = false;
+};
+
+// mkdir -p with `mode` for every folder it creates; true when `path` is a folder afterwards.
+bool makeFolders(const std::string& path, unsigned mode = 0700);
+
+// Whole-file read; false when the file cannot be opened or read.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+
+// Replaces `path` so that a crash at any moment leaves either the old file or the new one:
+// writes a temporary in the same folder, fsyncs it, renames it over `path`, fsyncs the folder.
+// Returns false (with a warning) and leaves the old file in place when any step fails.
+// A process killed mid-write leaves a stray "<path>.tmp.XXXXXX" beside the file; it is harmless.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size,
+                         unsigned mode = 0600);
+inline bool writeFileAtomically(const std::string& path, const std::string& bytes,
+                                unsigned mode = 0600) {
+    return writeFileAtomically(path, bytes.data(), bytes.size(), mode);
+}
+
+}  // namespace qe

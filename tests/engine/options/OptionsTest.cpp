@@ -1,0 +1,139 @@
+#include "engine/desktop/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using qe::Options;
+using qe::OptionsResult;
+using qe::parseOptions;
+
+namespace {
+OptionsResult parse(std::vector<std::string> args) {
+    return parseOptions(args);
+}
+}  // namespace
+
+TEST(Options, NoArgumentsGiveTheDefaults) {
+    const char* argv[] = {"quillamon"};
+    OptionsResult r = parseOptions(1, argv);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const Options& o = r.options;
+    EXPECT_FALSE(o.headless || o.fast || o.mute || o.help || o.autoplay());
+    EXPECT_FALSE(o.seed.has_value());
+    EXPECT_FALSE(o.quitAfter.has_value());
+    EXPECT_TRUE(o.dataDir.empty() && o.assetsDir.empty() && o.framesDir.empty());
+}
+
+TEST(Options, GoodCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool(const Options&)> check;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless", "--fast", "--mute"},
+         [](const Options& o) { return o.headless && o.fast && o.mute && !o.help; }},
+        {{"--seed", "42"}, [](const Options& o) { return o.seed == 42u; }},
+        {{"--seed=0"}, [](const Options& o) { return o.seed == 0u; }},
+        {{"--seed", "4294967295"}, [](const Options& o) { return o.seed == 4294967295u; }},
+        {{"--seed=1", "--seed=7"}, [](const Options& o) { return o.seed == 7u; }},  // last wins
+        {{"--data", "/tmp/d"}, [](const Options& o) { return o.dataDir == "/tmp/d"; }},
+        {{"--data=/tmp/a=b"}, [](const Options& o) { return o.dataDir == "/tmp/a=b"; }},
+        {{"--assets", "build/assets"},
+         [](const Options& o) { return o.assetsDir == "build/assets"; }},
+        {{"--frames=out dir"}, [](const Options& o) { return o.framesDir == "out dir"; }},
+        {{"--data=-odd"}, [](const Options& o) { return o.dataDir == "-odd"; }},
+        {{"--quit-after", "30"}, [](const Options& o) { return o.quitAfter == 30.0; }},
+        {{"--quit-after=0.25"}, [](const Options& o) { return o.quitAfter == 0.25; }},
+        {{"--quit-after=1e2"}, [](const Options& o) { return o.quitAfter == 100.0; }},
+        {{"--autoplay", "3"},
+         [](const Options& o) { return o.autoplayLevels == std::vector<int>{3}; }},
+        {{"--autoplay=all"},
+         [](const Options& o) {
+             return o.autoplayLevels == std::vector<int>{1, 2, 3, 4};
+         }},
+        {{"--help"}, [](const Options& o) { return o.help; }},
+        {{"-h"}, [](const Options& o) { return o.help; }},
+        // Help stops the parse: what follows it cannot turn it into an error.
+        {{"--mute", "--help", "--bogus"}, [](const Options& o) { return o.help && o.mute; }},
+        {{"--headless", "--fast", "--mute", "--quit-after", "30", "--seed", "9", "--autoplay",
+          "all", "--frames", "f", "--data", "d", "--assets", "a"},
+         [](const Options& o) {
+             return o.headless && o.fast && o.mute && o.quitAfter == 30.0 && o.seed == 9u &&
+                    o.autoplayLevels.size() == 4 && o.framesDir == "f" && o.dataDir == "d" &&
+                    o.assetsDir == "a";
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        OptionsResult r = parse(c.args);
+        ASSERT_TRUE(r.ok()) << line << ": " << r.error;
+        EXPECT_TRUE(c.check(r.options)) << line;
+    }
+}
+
+TEST(Options, BadCommandLinesAreErrorsThatNameTheOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "--bogus"},
+        {{"--Headless"}, "--Headless"},
+        {{"headless"}, "headless"},
+        {{"-x"}, "-x"},
+        {{"--"}, "--"},
+        {{"--seed"}, "--seed"},            // missing value at the end
+        {{"--seed", "--fast"}, "--seed"},  // the next option is not a value
+        {{"--seed="}, "--seed"},
+        {{"--seed", "abc"}, "--seed"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "+1"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},  // one past 32 bits
+        {{"--seed", "12x"}, "--seed"},
+        {{"--seed", " 1"}, "--seed"},
+        {{"--seed", "1.5"}, "--seed"},
+        {{"--quit-after", "0"}, "--quit-after"},
+        {{"--quit-after", "-3"}, "--quit-after"},
+        {{"--quit-after", "nan"}, "--quit-after"},
+        {{"--quit-after", "inf"}, "--quit-after"},
+        {{"--quit-after", "1e999"}, "--quit-after"},
+        {{"--quit-after", "5s"}, "--quit-after"},
+        {{"--quit-after"}, "--quit-after"},
+        {{"--autoplay", "0"}, "--autoplay"},
+        {{"--autoplay", "5"}, "--autoplay"},
+        {{"--autoplay", "ALL"}, "--autoplay"},
+        {{"--autoplay", "12"}, "--autoplay"},
+        {{"--autoplay"}, "--autoplay"},
+        {{"--data"}, "--data"},
+        {{"--data="}, "--data"},
+        {{"--assets", "--mute"}, "--assets"},
+        {{"--frames="}, "--frames"},
+        {{"--mute=yes"}, "--mute"},  // a switch takes no value
+        {{"--help=1"}, "--help"},
+        {{"--fast", "extra"}, "extra"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        OptionsResult r = parse(c.args);
+        EXPECT_FALSE(r.ok()) << line;
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << line << "-> " << r.error;
+    }
+}
+
+TEST(Options, UsageListsEveryOptionOnItsOwnLine) {
+    const std::string usage = qe::usageText("quillamon");
+    EXPECT_EQ(usage.rfind("Usage: quillamon", 0), 0u);
+    for (const char* name :
+         {"--headless", "--fast", "--seed N", "--data DIR", "--assets DIR", "--mute",
+          "--frames DIR", "--quit-after S", "--autoplay LEVEL", "--help"}) {
+        size_t at = usage.find(std::string("\n  ") + name + " ");
+        ASSERT_NE(at, std::string::npos) << name;
+        // Every listed option is one the parser knows.
+        std::string option = std::string(name).substr(0, std::string(name).find(' '));
+        OptionsResult r = parse({option, "1"});
+        EXPECT_EQ(r.error.find("unknown"), std::string::npos) << name;
+    }
+}
