@@ -305,6 +305,20 @@ TEST_F(JniHostTest, CallFromAThreadTheVmDoesNotKnowAttachesAndDetaches) {
               (std::vector<Record>{{u"Share", u"t", u"l", u"", u"", u"/from/worker.png"}}));
 }
 
+// The VM turns faults in its compiled code into exceptions through its own signal handlers; that
+// must keep working inside this process (under AddressSanitizer too).
+TEST_F(JniHostTest, HostCodeRunsFullyInsideThisProcess) {
+    JniHost host(gVm, "org/quillamon/testhost/BusyActivity", sink);
+    host.imsShowMoreGames();
+    jclass cls = gEnv->FindClass("org/quillamon/testhost/BusyActivity");
+    ASSERT_NE(cls, nullptr);
+    jfieldID field = gEnv->GetStaticFieldID(cls, "nullsCaught", "I");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(gEnv->GetStaticIntField(cls, field), 2000);
+    gEnv->DeleteLocalRef(cls);
+    EXPECT_TRUE(logged.empty());
+}
+
 TEST_F(JniHostTest, NullVmDoesNothing) {
     JniHost host(nullptr, kRecording, sink);
     runEveryOperation(host);
