@@ -20,10 +20,13 @@ function(quillamon_gtest)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  # Where the built assets and the sources are, for tests that read them.
+  target_compile_definitions(${name} PRIVATE
+    QUILLAMON_TEST_ASSET_DIR="${QUILLAMON_ASSET_DIR}" QUILLAMON_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_PREFIX}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;QUILLAMON_ASSETS=${QUILLAMON_ASSET_DIR};QUILLAMON_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${ARG_PROPERTIES})
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" ${ARG_PROPERTIES})
 endfunction()
 
 # quillamon_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target, built only with QUILLAMON_FUZZ.
