@@ -1,0 +1,70 @@
+// GL ES 2 contexts the renderer runs on.
+//
+// HeadlessContext: Mesa's surfaceless EGL platform, no display or window needed (tests, the
+// --headless mode, benchmarks). It has no default framebuffer: the renderer draws the "screen"
+// into an offscreen framebuffer of the requested size (see GLRenderBackend::createOffscreenScreen).
+//
+// Window contexts: the desktop program owns the SDL window. It calls setSdlGlAttributes() before
+// SDL_CreateWindow(..., SDL_WINDOW_OPENGL) and then createSdlGlContext(window).
+//
+// Only ES 2 calls are used, even though Mesa hands out a newer context when asked for ES 2.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace qe {
+
+class HeadlessContext {
+  public:
+    HeadlessContext() = default;
+    ~HeadlessContext();
+    HeadlessContext(const HeadlessContext&) = delete;
+    HeadlessContext& operator=(const HeadlessContext&) = delete;
+
+    // Creates the display, a 1x1 pbuffer and an ES 2 context, and makes it current.
+    // False (and error() says why) when EGL or the surfaceless platform is missing.
+    bool create();
+    bool makeCurrent();
+    void destroy();
+    bool valid() const { return context_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+  private:
+    void* display_ = nullptr;  // EGLDisplay
+    void* surface_ = nullptr;  // EGLSurface
+    void* context_ = nullptr;  // EGLContext
+    std::string error_;
+};
+
+// Sets the GL attributes every window of the game uses: RGBA8, depth 24, stencil 8, double
+// buffered, OpenGL ES 2 profile. Call after SDL_Init(SDL_INIT_VIDEO), before creating the window.
+void setSdlGlAttributes();
+
+// A GL ES 2 context for an SDL window made with SDL_WINDOW_OPENGL. The window's own (default)
+// framebuffer is the screen; its size in pixels is drawableSize().
+class SdlGlContext {
+  public:
+    SdlGlContext() = default;
+    ~SdlGlContext();
+    SdlGlContext(const SdlGlContext&) = delete;
+    SdlGlContext& operator=(const SdlGlContext&) = delete;
+
+    // Creates the context and makes it current (vsync on when available).
+    bool create(SDL_Window* window);
+    bool makeCurrent();
+    void swap();
+    void destroy();
+    bool valid() const { return context_ != nullptr; }
+    // Drawable size in pixels (may differ from the window size in screen coordinates).
+    void drawableSize(int& width, int& height) const;
+    const std::string& error() const { return error_; }
+
+  private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    std::string error_;
+};
+
+}  // namespace qe

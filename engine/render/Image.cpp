@@ -1,0 +1,187 @@
+#include "engine/render/Image.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace qe {
+
+Color4B Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::setPixel(int x, int y, Color4B c) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+void Image::flipRows() {
+    size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = &rgba[size_t(y) * stride];
+        uint8_t* b = &rgba[size_t(height - 1 - y) * stride];
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+}
+
+bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error, int maxSide) {
+    out = Image();
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        if (error) *error = "not a PNG file";
+        return false;
+    }
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        if (error) *error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 || image.width > png_uint_32(maxSide) ||
+        image.height > png_uint_32(maxSide)) {
+        if (error) *error = "picture size out of range";
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    Image result(int(image.width), int(image.height));
+    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) {
+        if (error) *error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    png_image_free(&image);
+    out = std::move(result);
+    return true;
+}
+
+bool loadPngFile(const std::string& path, Image& out, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        out = Image();
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    return decodePng(bytes.data(), bytes.size(), out, error);
+}
+
+namespace {
+
+void pngWriteToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void pngFlushNothing(png_structp) {}
+
+}  // namespace
+
+bool encodePng(const Image& image, std::vector<uint8_t>& out, int compressionLevel) {
+    out.clear();
+    if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<png_bytep> rows(size_t(image.height));
+    for (int y = 0; y < image.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(&image.rgba[size_t(y) * size_t(image.width) * 4]);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out.clear();
+        return false;
+    }
+    out.reserve(image.rgba.size() / 2);
+    png_set_write_fn(png, &out, pngWriteToVector, pngFlushNothing);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, compressionLevel);
+    // The "sub" filter alone keeps encoding fast and still shrinks flat cartoon colours well.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool savePngFile(const std::string& path, const Image& image, int compressionLevel) {
+    std::vector<uint8_t> bytes;
+    if (!encodePng(image, bytes, compressionLevel)) return false;
+    std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void premultiplyAlpha(Image& image) {
+    uint8_t* p = image.rgba.data();
+    for (size_t i = 0, n = image.rgba.size(); i + 3 < n; i += 4) {
+        unsigned a = p[i + 3];
+        if (a == 255) continue;
+        p[i] = uint8_t((p[i] * a + 127) / 255);
+        p[i + 1] = uint8_t((p[i + 1] * a + 127) / 255);
+        p[i + 2] = uint8_t((p[i + 2] * a + 127) / 255);
+    }
+}
+
+void unpremultiplyAlpha(Image& image) {
+    uint8_t* p = image.rgba.data();
+    for (size_t i = 0, n = image.rgba.size(); i + 3 < n; i += 4) {
+        unsigned a = p[i + 3];
+        if (a == 255) continue;
+        if (a == 0) {
+            // Nothing is visible here: keep the file clean rather than storing stray colour.
+            p[i] = p[i + 1] = p[i + 2] = 0;
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = (p[i + c] * 255u + a / 2) / a;
+            p[i + c] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
+bool compareImages(const Image& a, const Image& b, int& maxError, double& meanError) {
+    maxError = 0;
+    meanError = 0.0;
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) return false;
+    if (a.rgba.empty()) return true;
+    unsigned long long sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+        int d = std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+        sum += unsigned(d);
+        if (d > maxError) maxError = d;
+    }
+    meanError = double(sum) / double(a.rgba.size());
+    return true;
+}
+
+}  // namespace qe

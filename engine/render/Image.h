@@ -1,0 +1,47 @@
+// RGBA8 pictures in memory and PNG in and out (libpng).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+namespace qe {
+
+// Rows top to bottom, 4 bytes per pixel (r, g, b, a).
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    Image() = default;
+    Image(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
+    bool empty() const { return width <= 0 || height <= 0; }
+    // (x, y) from the top-left corner.
+    Color4B pixel(int x, int y) const;
+    void setPixel(int x, int y, Color4B c);
+    void flipRows();
+};
+
+// Decodes a PNG of any colour type into straight (not premultiplied) RGBA8. False for anything
+// that is not a readable PNG, or one larger than `maxSide` pixels on a side; `error` says why.
+bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error = nullptr,
+               int maxSide = 8192);
+bool loadPngFile(const std::string& path, Image& out, std::string* error = nullptr);
+
+// Encodes straight RGBA8 as PNG with alpha. Level 1 compression: a full 768x1024 frame takes
+// tens of milliseconds instead of the default level's ~160 ms.
+bool encodePng(const Image& image, std::vector<uint8_t>& out, int compressionLevel = 1);
+// Writes a temporary beside `path` and renames it over `path`, so a reader never sees half a file.
+bool savePngFile(const std::string& path, const Image& image, int compressionLevel = 1);
+
+void premultiplyAlpha(Image& image);
+void unpremultiplyAlpha(Image& image);
+
+// Largest and mean absolute difference per channel (0-255) between two pictures of the same size;
+// false when the sizes differ.
+bool compareImages(const Image& a, const Image& b, int& maxError, double& meanError);
+
+}  // namespace qe

@@ -1,0 +1,89 @@
+// An offscreen RGBA8 render target with a texture that sprites can show.
+//
+// begin/end are commands in a render queue: nodes visited between begin(queue) and end(queue)
+// draw into the target when the queue is executed. Without keep-matrix the target shows the
+// design-space rectangle (0, 0, width, height) (one design unit per pixel); with keep-matrix it
+// keeps the projection in effect where begin runs (the screen's: the whole design space), so
+// what is drawn lands where it would on the screen, seen through the target's viewport. A
+// virtual viewport moves that viewport: the target then acts as the window of a larger
+// framebuffer `fullViewport` (pixels) showing `fullRect` (design units), with the target's
+// bottom-left pixel at `rtBegin`.
+//
+// The texture holds premultiplied pixels stored bottom row first (flippedY = true).
+// GPU objects are made and deleted on the current GL context.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/RenderQueue.h"
+#include "engine/core/Texture.h"
+#include "engine/render/Image.h"
+
+namespace qe {
+
+class RenderTexture {
+  public:
+    // Null (with a warning) when the size is not positive, too large for the GPU, or the
+    // framebuffer cannot be made.
+    static std::shared_ptr<RenderTexture> create(int width, int height);
+    ~RenderTexture();
+    RenderTexture(const RenderTexture&) = delete;
+    RenderTexture& operator=(const RenderTexture&) = delete;
+
+    const TexturePtr& texture() const { return texture_; }
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    uint32_t framebuffer() const { return framebuffer_; }
+
+    void setKeepMatrix(bool keep) { keepMatrix_ = keep; }
+    bool keepMatrix() const { return keepMatrix_; }
+    void setVirtualViewport(Vec2 rtBegin, Rect fullRect, Rect fullViewport);
+    void clearVirtualViewport() { virtualViewport_ = false; }
+
+    // Commands: bind the target (optionally clearing all of it, whatever the colour mask),
+    // clear while bound, and return to the framebuffer below.
+    void begin(RenderQueue& queue);
+    void beginWithClear(RenderQueue& queue, float r, float g, float b, float a);
+    void clear(RenderQueue& queue, float r, float g, float b, float a);
+    void end(RenderQueue& queue);
+
+    // Executes `queue` now (with GLRenderBackend::active()) after queuing a read of one pixel
+    // of this target at that place; (x, y) from the target's bottom-left. {0,0,0,0} with no
+    // renderer or outside the target.
+    Color4B readPixel(RenderQueue& queue, int x, int y);
+    // The same for the whole target: premultiplied RGBA, rows top to bottom.
+    Image readPixels(RenderQueue& queue);
+
+    // Executes `queue`, then writes the target as a PNG with straight alpha. `name` is a plain
+    // file name inside the writable folder (given by the resolver below); names with "/", "\",
+    // "..", or a NUL are refused with a warning.
+    bool saveToFile(RenderQueue& queue, const std::string& name);
+    // Maps a file name to its full path in the writable folder ("" = no folder). Without one,
+    // saveToFile refuses every name.
+    using PathResolver = std::function<std::string(const std::string&)>;
+    static void setWritablePathResolver(PathResolver resolver);
+    static bool isPlainFileName(const std::string& name);
+
+  private:
+    RenderTexture() = default;
+    void queueBegin(RenderQueue& queue, bool clear, Color4F color);
+
+    int width_ = 0;
+    int height_ = 0;
+    uint32_t framebuffer_ = 0;
+    TexturePtr texture_;
+    bool keepMatrix_ = false;
+    bool virtualViewport_ = false;
+    Vec2 rtBegin_;
+    Rect fullRect_;
+    Rect fullViewport_;
+};
+
+using RenderTexturePtr = std::shared_ptr<RenderTexture>;
+
+// Reads a pixel of the framebuffer bound now (glReadPixels), for custom commands.
+Color4B readBoundPixel(int x, int y);
+
+}  // namespace qe

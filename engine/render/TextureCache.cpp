@@ -1,0 +1,119 @@
+#include "engine/render/TextureCache.h"
+
+#include <GLES2/gl2.h>
+
+#include "engine/base/Log.h"
+
+namespace qe {
+
+uint32_t uploadTexture(const Image& image) {
+    if (image.empty()) return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (!name) return 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    return name;
+}
+
+TexturePtr makeGpuTexture(const std::string& name, int width, int height, uint32_t glName) {
+    TexturePtr texture(new Texture, [](Texture* t) {
+        if (t->glName) {
+            GLuint n = t->glName;
+            glDeleteTextures(1, &n);
+        }
+        delete t;
+    });
+    texture->name = name;
+    texture->pixelWidth = width;
+    texture->pixelHeight = height;
+    texture->glName = glName;
+    texture->premultiplied = true;
+    return texture;
+}
+
+TextureCache::~TextureCache() = default;
+
+Image TextureCache::placeholderImage() {
+    Image image(kPlaceholderSize, kPlaceholderSize);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
+            image.setPixel(x, y, magenta ? Color4B{255, 0, 255, 255} : Color4B{0, 0, 0, 255});
+        }
+    return image;
+}
+
+TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
+    premultiplyAlpha(image);
+    uint32_t gl = uploadTexture(image);
+    return makeGpuTexture(name, image.width, image.height, gl);
+}
+
+TexturePtr TextureCache::makePlaceholder(const std::string& name) {
+    TexturePtr t = createTexture(name, placeholderImage());
+    t->placeholder = true;
+    return t;
+}
+
+TexturePtr TextureCache::load(const std::string& fileName) {
+    auto it = textures_.find(fileName);
+    if (it != textures_.end()) return it->second;
+
+    std::string path = resolver_ ? resolver_(fileName) : fileName;
+    Image image;
+    std::string error;
+    TexturePtr texture;
+    if (path.empty()) {
+        warnOnce("texture:" + fileName, "picture %s is missing; drawing a placeholder",
+                 fileName.c_str());
+    } else if (!loadPngFile(path, image, &error)) {
+        warnOnce("texture:" + fileName, "picture %s cannot be read (%s); drawing a placeholder",
+                 fileName.c_str(), error.c_str());
+    } else {
+        texture = createTexture(fileName, std::move(image));
+    }
+    if (!texture) texture = makePlaceholder(fileName);
+    // Placeholders are cached too, so a missing name costs one lookup, not a disk access a frame.
+    textures_[fileName] = texture;
+    return texture;
+}
+
+TexturePtr TextureCache::addImage(const std::string& name, Image image) {
+    TexturePtr texture;
+    if (image.empty()) {
+        warnOnce("texture:" + name, "picture %s is empty; drawing a placeholder", name.c_str());
+        texture = makePlaceholder(name);
+    } else {
+        texture = createTexture(name, std::move(image));
+    }
+    textures_[name] = texture;
+    return texture;
+}
+
+TexturePtr TextureCache::find(const std::string& name) const {
+    auto it = textures_.find(name);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.use_count() == 1)
+            it = textures_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TextureCache::clear() {
+    textures_.clear();
+}
+
+}  // namespace qe

@@ -1,0 +1,69 @@
+// Pictures by file name, decoded from PNG and uploaded once (GL context must be current).
+//
+// Alpha is premultiplied here, once, when a picture is decoded; every Texture this cache hands
+// out has premultiplied = true and draws with the default blend (ONE, ONE_MINUS_SRC_ALPHA).
+// Textures use linear filtering and clamp to the edge, no mipmaps.
+//
+// A missing or broken picture logs one warning per name and gives a 64 x 64 magenta and black
+// checker marked placeholder = true; loading never fails and never crashes.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/core/Texture.h"
+#include "engine/render/Image.h"
+
+namespace qe {
+
+class TextureCache : public TextureSource {
+  public:
+    // Maps a file name to a readable path, "" when there is none (the files module's
+    // resolveAsset). Without a resolver the name itself is used as the path.
+    using Resolver = std::function<std::string(const std::string&)>;
+
+    static constexpr int kPlaceholderSize = 64;
+
+    TextureCache() = default;
+    explicit TextureCache(Resolver resolver) : resolver_(std::move(resolver)) {}
+    ~TextureCache() override;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+
+    // The cached texture, else loads it; never null.
+    TexturePtr load(const std::string& fileName) override;
+    // Uploads decoded straight-alpha pixels under `name` (embedded particle pictures); replaces
+    // an earlier texture of that name in the cache.
+    TexturePtr addImage(const std::string& name, Image image);
+    // Null when `name` is not cached.
+    TexturePtr find(const std::string& name) const;
+    bool contains(const std::string& name) const { return textures_.count(name) != 0; }
+    size_t size() const { return textures_.size(); }
+
+    // Drops (and deletes on the GPU) the textures nobody but the cache holds.
+    void removeUnusedTextures();
+    // Drops every texture; the GPU objects of textures still held elsewhere live on until their
+    // last holder lets go.
+    void clear();
+
+    // A texture from pixels that the cache does not keep (render targets, tests). `image` holds
+    // straight alpha and is premultiplied on the way.
+    static TexturePtr createTexture(const std::string& name, Image image);
+    static Image placeholderImage();
+
+  private:
+    TexturePtr makePlaceholder(const std::string& name);
+
+    Resolver resolver_;
+    std::map<std::string, TexturePtr> textures_;
+};
+
+// Uploads premultiplied pixels into a new GL texture (linear, clamp-to-edge); 0 on failure.
+uint32_t uploadTexture(const Image& premultiplied);
+// Deletes the GL texture when the last holder lets go.
+TexturePtr makeGpuTexture(const std::string& name, int width, int height, uint32_t glName);
+
+}  // namespace qe

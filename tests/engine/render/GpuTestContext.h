@@ -1,0 +1,67 @@
+// One headless EGL context per test binary, with the renderer on it.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/render/GLContext.h"
+#include "engine/render/GLRenderBackend.h"
+
+namespace qe::test {
+
+// Mesa's driver is unloaded at exit and LeakSanitizer then reports its few kilobytes with
+// "<unknown module>" frames; keeping the libraries loaded makes those reports readable (and
+// suppressible) instead of noise.
+inline void pinMesaLibraries() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const char* libs[] = {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+    for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
+struct GpuState {
+    HeadlessContext context;
+    GLRenderBackend backend;
+    bool ok = false;
+    std::string error;
+};
+
+// The screen of GPU tests: 96 x 128 pixels showing the 768 x 1024 design space (1 px = 8 units).
+constexpr int kScreenW = 96;
+constexpr int kScreenH = 128;
+
+inline GpuState& gpu() {
+    static GpuState* state = [] {
+        pinMesaLibraries();
+        auto* s = new GpuState;  // lives until exit: GL objects must not die after the context
+        if (!s->context.create()) {
+            s->error = s->context.error();
+        } else if (!s->backend.init(kScreenW, kScreenH, &s->error)) {
+        } else if (!s->backend.createOffscreenScreen(kScreenW, kScreenH)) {
+            s->error = "offscreen screen";
+        } else {
+            s->ok = true;
+        }
+        return s;
+    }();
+    return *state;
+}
+
+class GpuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(gpu().ok) << "headless GL context: " << gpu().error;
+        gpu().context.makeCurrent();
+        backend().setDesignSize({768.f, 1024.f});
+        backend().setClearColor({0.f, 0.f, 0.f, 1.f});
+        backend().beginFrame();
+    }
+    GLRenderBackend& backend() { return gpu().backend; }
+};
+
+}  // namespace qe::test
