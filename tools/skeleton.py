@@ -44,6 +44,7 @@ def _fill_stroke(ctx, fill, width=5):
 
 def draw_bg(ctx, w, h):
     g = cairo.LinearGradient(0, 0, 0, h)
+    g.set_extend(cairo.EXTEND_PAD)
     g.add_color_stop_rgb(0, 0.55, 0.84, 1.0)
     g.add_color_stop_rgb(0.65, 0.86, 0.95, 1.0)
     g.add_color_stop_rgb(1, 1.0, 0.93, 0.78)
@@ -209,19 +210,20 @@ REGIONS = {
 BONES = [
     ("root", None, 384, 480, 0, 1, 1, 0),
     ("bg", "root", 0, 32, 0, 1, 1, 0),
-    ("shadow", "root", 0, -215, 0, 1, 1, 0),
-    ("hop", "root", 0, 0, 0, 1, 1, 0),
+    ("buddy", "root", 0, 0, 0, 1.35, 1.35, 0),
+    ("shadow", "buddy", 0, -215, 0, 1, 1, 0),
+    ("hop", "buddy", 0, 0, 0, 1, 1, 0),
     ("stick", "hop", 0, -150, 90, 1, 1, 160),
     ("body", "hop", 0, -90, 90, 1, 1, 300),
     ("face", "body", 115, 0, -90, 1, 1, 0),
     ("arm_l", "body", 140, 108, 110, 1, 1, 80),
     ("arm_r", "body", 140, -108, -110, 1, 1, 80),
-    ("banner", "root", 0, -330, 0, 1, 1, 0),
-    ("sparkle1", "root", -250, 250, 0, 1, 1, 0),
-    ("sparkle2", "root", 240, 160, 0, 0.8, 0.8, 0),
-    ("sparkle3", "root", 200, 380, 0, 1.2, 1.2, 0),
-    ("bubble1", "root", -270, -60, 0, 1, 1, 0),
-    ("bubble2", "root", 280, -140, 0, 0.7, 0.7, 0),
+    ("banner", "root", 0, -380, 0, 1, 1, 0),
+    ("sparkle1", "root", -270, 300, 0, 1.5, 1.5, 0),
+    ("sparkle2", "root", 270, 200, 0, 1.2, 1.2, 0),
+    ("sparkle3", "root", 230, 430, 0, 1.8, 1.8, 0),
+    ("bubble1", "root", -290, -60, 0, 1.4, 1.4, 0),
+    ("bubble2", "root", 290, -160, 0, 1, 1, 0),
 ]
 
 # slot name, bone, attachment at setup (or None), colour (rrggbbaa); drawn in this order
@@ -392,7 +394,10 @@ def page_png(pos):
     for name, (x, y) in sorted(pos.items()):
         draw, w, h = REGIONS[name]
         ctx.save()
-        ctx.rectangle(x, y, w, h)
+        # The stretched background also fills its padding, so filtering at its edges
+        # picks up its own colours rather than the transparent page.
+        bleed = 2 if name == "bg" else 0
+        ctx.rectangle(x - bleed, y - bleed, w + 2 * bleed, h + 2 * bleed)
         ctx.clip()
         ctx.translate(x, y)
         draw(ctx, w, h)
