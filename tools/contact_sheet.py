@@ -26,9 +26,9 @@ def _checker(ctx, x, y, w, h, step=8):
     ctx.save()
     ctx.rectangle(x, y, w, h)
     ctx.clip()
-    ctx.set_source_rgb(0.97, 0.97, 0.97)
-    ctx.paint()
     ctx.set_source_rgb(0.86, 0.86, 0.86)
+    ctx.paint()
+    ctx.set_source_rgb(0.7, 0.7, 0.7)
     for j in range(0, h // step + 1):
         for i in range(0, w // step + 1):
             if (i + j) % 2:
