@@ -242,11 +242,11 @@ EFFECTS = {
         blendFuncDestination=GL_ONE_MINUS_SRC_ALPHA, texture="particle_chunk.png")],
     # air and weather
     "ls_Cloud.plist": [dict(
-        maxParticles=14, particleLifespan=24.0, particleLifespanVariance=4.0, angle=180.0,
-        angleVariance=8.0, speed=18.0, speedVariance=6.0, gravityy=-1.5,
-        startParticleSize=220.0, startParticleSizeVariance=60.0, finishParticleSize=240.0,
-        finishParticleSizeVariance=60.0, alpha=0.85, finishAlpha=0.5, colorVar=0.0,
-        sourcePositionVariancex=1000.0, sourcePositionVariancey=50.0, embed="particle_cloud.png")],
+        maxParticles=16, particleLifespan=12.0, particleLifespanVariance=3.0, angle=180.0,
+        angleVariance=8.0, speed=25.0, speedVariance=8.0, gravityy=-4.0,
+        startParticleSize=220.0, startParticleSizeVariance=60.0, finishParticleSize=250.0,
+        finishParticleSizeVariance=60.0, alpha=0.8, finishAlpha=0.35, colorVar=0.0,
+        sourcePositionVariancex=1000.0, sourcePositionVariancey=120.0, embed="particle_cloud.png")],
     "SmokePartical.plist": [dict(
         maxParticles=40, particleLifespan=1.8, particleLifespanVariance=0.4, angle=90.0,
         angleVariance=14.0, speed=70.0, speedVariance=20.0, gravityx=8.0, gravityy=10.0,
