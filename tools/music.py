@@ -4,7 +4,9 @@ The loop is rendered circularly: a note that rings past the end of the loop
 wraps round to its start, so the last sample runs into the first one exactly
 as the music would go on, and there is no click and no silence at the seam.
 The loop length is a whole number of MP3 frames (576 samples at 22.05 kHz),
-so the encoder's frame grid lines up with the loop.
+so the encoder's frame grid lines up with the loop. lame's info frame records
+its encoder delay and padding; gapless decoders (minimp3, mpg123, as used by
+SDL_mixer) trim both, giving back exactly the rendered 564480 samples.
 """
 
 import math
