@@ -1,0 +1,1 @@
+"""Generated pictures of Quillamon: drawing library, palette and picture drawers."""

@@ -1,0 +1,368 @@
+"""Moulds, ice candies, coats and sticks of the four levels.
+
+Pictures that the game hit-tests pixel by pixel (the candies and creams) are transparent
+everywhere outside the object.
+"""
+import math
+
+import cairo
+
+from .. import draw as d
+from ..palette import (APPLE_JUICE, C, CARROT_JUICE, CHOCOLATES, CREAMS, CREAM_LAYER, CUPS, FLAVOURS,
+                       FRUITS, STICKS, darker, lighter, mix)
+
+# ------------------------------------------------------------------ level one (240 x 500)
+# Body between y 20 and 330 (cairo); the stick comes out below.
+
+
+def l1_body(shape):
+    if shape == 1:
+        return d.rrect(32, 22, 176, 306, 88)
+    if shape == 2:
+        def heart(ctx):
+            ctx.save()
+            ctx.translate(120, 190)
+            ctx.scale(1.0, 1.45)
+            d.heart(0, -8, 100)(ctx)
+            ctx.restore()
+        return heart
+    # bear head with ears
+    return d.union(d.circle(120, 210, 104), d.circle(44, 104, 40), d.circle(196, 104, 40),
+                   d.rrect(50, 220, 140, 108, 50))
+
+
+def _stick(ctx, x, y0, y1, wdt, colour, stripe=None, lw=5):
+    d.paint(ctx, d.rrect(x - wdt / 2, y0, wdt, y1 - y0, wdt / 2), colour, lw=lw, shade=0.2, shine=0.3)
+    if stripe:
+        ctx.save()
+        d.clip_to(ctx, d.rrect(x - wdt / 2, y0, wdt, y1 - y0, wdt / 2))
+        for k in range(int((y1 - y0) / 28) + 2):
+            yy = y0 + k * 28
+            d.flat(ctx, d.poly([(x - wdt, yy), (x + wdt, yy - 14), (x + wdt, yy - 4), (x - wdt, yy + 10)]),
+                   stripe, 0.9)
+        ctx.restore()
+        d.stroke(ctx, d.rrect(x - wdt / 2, y0, wdt, y1 - y0, wdt / 2), d.OUT, lw=lw)
+
+
+def _frost(ctx, pathf, seed, n=14):
+    ctx.save()
+    d.clip_to(ctx, pathf)
+    x0, y0, x1, y1 = ctx.clip_extents()
+    for p in d.rand_points(seed, n, x0 + 10, y0 + 10, x1 - 10, y1 - 10):
+        d.flat(ctx, d.star(p[0], p[1], 7, 2.5, n=4), C["white"], 0.75)
+    ctx.restore()
+
+
+def _drip_coat(ctx, body, top, bottom, colour, lw, seed=1, sprinkles=False):
+    """Chocolate coat over the upper part of a candy body, with round drips."""
+    vals = d.rand_vals(seed, 9)
+    ctx.save()
+    d.clip_to(ctx, body)
+    x0, _, x1, _ = ctx.clip_extents()
+    pts = [(x0 - 20, top - 40), (x1 + 20, top - 40), (x1 + 20, bottom)]
+    n = 8
+    for i in range(n + 1):
+        x = x1 - (x1 - x0) * i / n
+        depth = bottom + (30 + vals[i] * 40 if i % 2 else 0)
+        pts.append((x, depth))
+    pts.append((x0 - 20, bottom))
+    coat = d.poly(pts, smooth=True, tension=0.4)
+    d.paint(ctx, coat, colour, lw=lw, shade=0.25, shine=0.45)
+    if sprinkles:
+        for k, p in enumerate(d.rand_points(seed + 3, 10, x0 + 16, top + 16, x1 - 16, bottom - 6)):
+            c = (C["pink"], C["yellow"], C["white"], C["teal"])[k % 4]
+            ctx.save()
+            ctx.translate(*p)
+            ctx.rotate(vals[k % 9] * 3)
+            d.flat(ctx, d.rrect(-7, -2.5, 14, 5, 2.5), c)
+            ctx.restore()
+    ctx.restore()
+    d.stroke(ctx, body, d.OUT, lw=lw)
+
+
+def l1_piece(ctx, w, h, shape=1, part="frozen", choco=1, **_):
+    lw = 6
+    body = l1_body(shape)
+    if part == "stick":
+        _stick(ctx, 120, 250, 488, 44, C["wood_light"], lw=lw)
+        return
+    if part == "shadow":
+        ctx.save()
+        ctx.translate(8, 12)
+        d.flat(ctx, body, C["shadow"], 0.18)
+        ctx.restore()
+        d.soft_shadow(ctx, 128, 470, 70, 12, 0.2)
+        return
+    if part == "cover":
+        # clear plastic mould shell, a little larger than the candy
+        ctx.save()
+        ctx.translate(120, 175)
+        ctx.scale(1.08, 1.05)
+        ctx.translate(-120, -175)
+        d.paint(ctx, body, C["glass"], lw=lw + 1, shade=0.15, shine=0.6, alpha=0.55)
+        ctx.restore()
+        d.paint(ctx, d.rrect(78, 322, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
+        d.line(ctx, [(66, 80), (60, 240)], C["white"], lw=9, alpha=0.75, smooth=True)
+        return
+    if part == "back":
+        # mould cavity seen through the clear shell while pouring
+        ctx.save()
+        ctx.translate(120, 175)
+        ctx.scale(1.08, 1.05)
+        ctx.translate(-120, -175)
+        d.paint(ctx, body, lighter(C["button_blue"], 0.6), lw=lw, shade=0.25, shine=0)
+        ctx.restore()
+        return
+    if part == "shell":
+        ctx.save()
+        ctx.translate(120, 175)
+        ctx.scale(1.08, 1.05)
+        ctx.translate(-120, -175)
+        d.stroke(ctx, body, d.OUT, lw=lw + 1)
+        d.stroke(ctx, body, C["button_blue"], lw=4, alpha=0.8)
+        ctx.restore()
+        d.line(ctx, [(66, 80), (60, 240)], C["white"], lw=9, alpha=0.7, smooth=True)
+        d.paint(ctx, d.rrect(78, 322, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
+        return
+    if part == "liquid":
+        d.paint(ctx, body, CARROT_JUICE, lw=lw, shade=0.2, shine=0.35)
+        return
+    if part == "coat":
+        _drip_coat(ctx, body, 0, 170, CHOCOLATES.get(choco, CHOCOLATES[1]), lw, seed=shape * 7 + choco)
+        return
+    # frozen candy
+    d.paint(ctx, body, lighter(CARROT_JUICE, 0.12), lw=lw, shade=0.3, shine=0.5)
+    _frost(ctx, body, shape)
+    ctx.save()
+    d.clip_to(ctx, body)
+    d.stroke(ctx, body, C["white"], lw=14, alpha=0.35)
+    ctx.restore()
+    d.stroke(ctx, body, d.OUT, lw=lw)
+
+
+# ------------------------------------------------------------------ level two cup (280 x 480)
+# Tall clear cup; the juice fills x 42..238, y 56..448 (cairo), the rounded end at the bottom.
+
+
+def _cup2_juice():
+    return d.rrect(44, 56, 192, 394, 90)
+
+
+def _cup2_glass():
+    return d.rrect(30, 40, 220, 424, 104)
+
+
+def cup2(ctx, w, h, part="front", flavour=1, **_):
+    lw = 6
+    if part == "back":
+        d.flat(ctx, _cup2_glass(), C["glass"], 0.55)
+        d.paint(ctx, d.ellipse(140, 44, 110, 16), lighter(C["glass"], 0.3), lw=lw - 1, shade=0,
+                shine=0, alpha=0.9)
+        return
+    if part == "juice":
+        colour = FLAVOURS.get(flavour, FLAVOURS[1])["juice"]
+        d.paint(ctx, _cup2_juice(), colour, lw=0, outline=False, shade=0.25, shine=0.3, alpha=0.95)
+        return
+    d.flat(ctx, _cup2_glass(), C["white"], 0.1)
+    d.stroke(ctx, _cup2_glass(), d.OUT, lw=lw)
+    d.stroke(ctx, d.ellipse(140, 44, 110, 16), d.OUT, lw=lw - 1)
+    d.line(ctx, [(62, 90), (56, 360)], C["white"], lw=12, alpha=0.6, smooth=True)
+    d.line(ctx, [(84, 100), (82, 150)], C["white"], lw=7, alpha=0.55)
+    for k in range(4):
+        d.flat(ctx, d.star(214, 140 + k * 80, 8, 3.5, n=4), C["white"], 0.9)
+
+
+def cup2_lid(ctx, w, h, **_):
+    """Cup lid with its stick pointing up; the cap sits in the lower part of the picture."""
+    lw = 6
+    cx = w / 2
+    _stick(ctx, cx, 4, h * 0.72, 36, C["wood_light"], lw=lw)
+    d.paint(ctx, d.rrect(10, h * 0.56, w - 20, h * 0.24, h * 0.1), C["button_red"], lw=lw, shade=0.25,
+            shine=0.35)
+    for k in range(5):
+        d.flat(ctx, d.circle(30 + k * (w - 60) / 4, h * 0.68, 6), C["white"])
+
+
+def fruit_set(ctx, w, h, fruit=1, **_):
+    """Slices of the chosen fruit stacked inside the juice."""
+    from .food import fruit_slice
+
+    for k, (x, y, r, a) in enumerate(((0.35, 0.2, 0.3, 0.3), (0.66, 0.35, 0.28, -0.4), (0.34, 0.52, 0.3, 0.8),
+                                      (0.64, 0.7, 0.27, 0.1), (0.4, 0.85, 0.24, -0.6))):
+        fruit_slice(ctx, w * x, h * y, w * r, fruit, a, lw=4)
+
+
+def l2_candy(ctx, w, h, flavour=1, part="candy", choco=1, **_):
+    """Juice ice (318 x 570): the cup's juice turned over, stick at the bottom."""
+    lw = 6
+    body = d.rrect(63, 14, 192, 400, 92)
+    if part in ("candy", "stick"):
+        _stick(ctx, 159, 380, 560, 44, C["wood_light"], lw=lw)
+        if part == "stick":
+            return
+        colour = FLAVOURS.get(flavour, FLAVOURS[1])["juice"]
+        d.paint(ctx, body, colour, lw=lw, shade=0.3, shine=0.5)
+        _frost(ctx, body, flavour + 20)
+        return
+    _drip_coat(ctx, body, 0, 200, CHOCOLATES.get(choco, CHOCOLATES[1]), lw, seed=40 + choco)
+
+
+# ------------------------------------------------------------------ level three mould (260 x 440)
+# Cavity x 36..224, y 24..420 (cairo), round end at the bottom; fill bars show its lower part.
+
+
+def _m3_cavity():
+    return d.rrect(36, 24, 188, 396, 94)
+
+
+def mould3(ctx, w, h, part="back", fruit=1, **_):
+    lw = 6
+    if part == "back":
+        d.paint(ctx, d.rrect(14, 10, 232, 28, 14), C["button_purple"], lw=lw, shade=0.2)
+        d.paint(ctx, _m3_cavity(), lighter(C["lilac"], 0.5), lw=lw, shade=0.3, shine=0)
+        return
+    if part == "front":
+        d.flat(ctx, _m3_cavity(), C["white"], 0.08)
+        d.stroke(ctx, _m3_cavity(), d.OUT, lw=lw)
+        d.line(ctx, [(60, 60), (56, 360)], C["white"], lw=11, alpha=0.55, smooth=True)
+        d.paint(ctx, d.rrect(14, 10, 232, 28, 14), C["button_purple"], lw=lw, shade=0.2, shine=0.3,
+                alpha=0.9)
+        return
+    colour = {"apple": APPLE_JUICE, "cream": CREAM_LAYER}.get(part)
+    if colour is None:
+        colour = FRUITS.get(fruit, FRUITS[1])["juice"]
+    ctx.save()
+    d.clip_to(ctx, _m3_cavity())
+    d.paint(ctx, d.rrect(0, 0, w, h, 0), colour, lw=0, outline=False, shade=0.2, shine=0)
+    ctx.restore()
+
+
+def l3_candy(ctx, w, h, fruit=1, part="candy", choco=1, **_):
+    """Layered ice (the mould turned over): fruit on top, cream, apple near the stick."""
+    lw = 6
+    body = d.rrect(36, 20, 188, 246, 94)
+    if part == "coat":
+        _drip_coat(ctx, body, 0, 150, CHOCOLATES.get(choco, CHOCOLATES[1]), lw, seed=60 + choco)
+        return
+    bands = ((0, 132, FRUITS.get(fruit, FRUITS[1])["juice"]), (132, 198, CREAM_LAYER),
+             (198, 280, APPLE_JUICE))
+    ctx.save()
+    d.clip_to(ctx, body)
+    for y0, y1, c in bands:
+        d.paint(ctx, d.poly([(0, y0 - 6), (w, y0 + 6), (w, y1 + 6), (0, y1 - 6)]), c, lw=0, outline=False,
+                shade=0.15, shine=0)
+    ctx.restore()
+    d.paint(ctx, body, C["white"], lw=lw, shade=0.2, shine=0.5, alpha=0.0)
+    ctx.save()
+    d.clip_to(ctx, body)
+    d.flat(ctx, d.ellipse(90, 70, 22, 40, 0.3), C["white"], 0.45)
+    ctx.restore()
+    _frost(ctx, body, fruit + 30, n=10)
+    d.stroke(ctx, body, d.OUT, lw=lw)
+
+
+def stick(ctx, w, h, n=1, length=1.0, **_):
+    """Candy stick, handle end at the top of the picture."""
+    colour, stripe = STICKS.get(n, STICKS[1])
+    wdt = min(w - 12, 44)
+    _stick(ctx, w / 2, 6, 6 + (h - 12) * length, wdt, colour, stripe, lw=5)
+    if n == 5:
+        d.paint(ctx, d.star(w / 2, 28, wdt * 0.55, wdt * 0.25), C["white"], lw=3, shade=0)
+    if n == 3:
+        d.paint(ctx, d.heart(w / 2, 28, wdt * 0.3), C["white"], lw=3, shade=0)
+
+
+# ------------------------------------------------------------------ level four cup (300 x 420)
+
+
+def _cup4_body():
+    return d.poly([(22, 210), (278, 210), (246, 404), (54, 404)], smooth=False)
+
+
+def cup4(ctx, w, h, n=1, part="cup", **_):
+    lw = 6
+    colour, pattern_c, pattern = CUPS.get(n, CUPS[1])
+    if part == "back":
+        d.paint(ctx, d.ellipse(150, 210, 128, 22), darker(colour, 0.35), lw=lw, shade=0, shine=0)
+        return
+    if part == "base":
+        d.soft_shadow(ctx, w / 2, h / 2 + 6, w * 0.46, h * 0.34, 0.3)
+        d.paint(ctx, d.ellipse(w / 2, h / 2, w * 0.44, h * 0.3), C["white"], lw=5, shade=0.2, shine=0)
+        return
+    body = _cup4_body()
+    d.paint(ctx, body, colour, lw=lw, shade=0.3, shine=0.3)
+    ctx.save()
+    d.clip_to(ctx, body)
+    if pattern == "dots":
+        for j in range(4):
+            for i in range(6):
+                d.flat(ctx, d.circle(40 + i * 46 + (j % 2) * 23, 238 + j * 44, 9), pattern_c)
+    elif pattern == "stripes":
+        for i in range(8):
+            d.flat(ctx, d.rrect(24 + i * 36, 200, 16, 220, 0), pattern_c, 0.85)
+    elif pattern == "stars":
+        for j in range(3):
+            for i in range(5):
+                d.flat(ctx, d.star(50 + i * 50 + (j % 2) * 25, 250 + j * 56, 13, 6), pattern_c)
+    elif pattern == "hearts":
+        for j in range(3):
+            for i in range(5):
+                d.flat(ctx, d.heart(50 + i * 50 + (j % 2) * 25, 248 + j * 56, 11), pattern_c)
+    else:
+        for j in range(3):
+            pts = [(20 + i * 26, 250 + j * 56 + (12 if i % 2 else -12)) for i in range(11)]
+            d.line(ctx, pts, pattern_c, lw=7)
+    ctx.restore()
+    d.stroke(ctx, body, d.OUT, lw=lw)
+    d.paint(ctx, d.rrect(14, 196, 272, 30, 15), lighter(colour, 0.35), lw=lw, shade=0.2, shine=0.3)
+
+
+def cream4(ctx, w, h, flavour=1, **_):
+    """Soft cream in the cup and a big swirl on top (fully transparent around it)."""
+    lw = 6
+    colour = CREAMS.get(flavour, CREAMS[1])
+    light = lighter(colour, 0.3)
+    d.paint(ctx, d.poly([(30, 212), (270, 212), (240, 400), (60, 400)]), colour, lw=lw, shade=0.2,
+            shine=0)
+    tiers = ((150, 196, 124, 34), (150, 158, 100, 32), (150, 122, 74, 30), (150, 90, 48, 26))
+    for k, (cx, cy, rx, ry) in enumerate(tiers):
+        d.paint(ctx, d.ellipse(cx, cy, rx, ry), colour if k % 2 == 0 else light, lw=lw, shade=0.25,
+                shine=0.35)
+    d.paint(ctx, d.poly([(132, 72), (150, 30), (170, 74)], smooth=True), light, lw=lw, shade=0.2, shine=0.3)
+
+
+def topper(ctx, w, h, n=1, **_):
+    """Level-four cup toppers: they stand in the cream's swirl (upper part of the picture)."""
+    lw = 5
+    cx = w / 2
+    if n == 1:  # wafer stick
+        ctx.save()
+        ctx.translate(cx + 30, 110)
+        ctx.rotate(0.35)
+        d.paint(ctx, d.rrect(-18, -100, 36, 150, 10), C["wood_light"], lw=lw, shade=0.2)
+        for k in range(6):
+            d.line(ctx, [(-18, -90 + k * 24), (18, -78 + k * 24)], C["wood_dark"], lw=3)
+        ctx.restore()
+    elif n == 2:  # chocolate stick
+        ctx.save()
+        ctx.translate(cx - 30, 100)
+        ctx.rotate(-0.3)
+        d.paint(ctx, d.rrect(-9, -96, 18, 160, 9), C["choc"], lw=lw, shade=0.2, shine=0.4)
+        d.paint(ctx, d.rrect(-9, 24, 18, 40, 9), C["wood_light"], lw=lw, shade=0.1)
+        ctx.restore()
+    elif n == 3:  # umbrella
+        d.line(ctx, [(cx + 20, 150), (cx + 40, 30)], C["wood"], lw=8)
+        d.paint(ctx, d.poly([(cx - 40, 50), (cx + 40, 6), (cx + 110, 40), (cx + 40, 34)], smooth=True),
+                C["pink"], lw=lw, shade=0.2)
+    elif n == 4:  # flag (plain colours, no letters)
+        d.line(ctx, [(cx, 160), (cx, 10)], C["wood"], lw=8)
+        d.paint(ctx, d.poly([(cx, 14), (cx + 80, 34), (cx, 56)]), C["button_green"], lw=lw, shade=0.1)
+        d.paint(ctx, d.star(cx + 28, 35, 11, 5), C["yellow"], lw=3, shade=0)
+    elif n == 5:  # cherry
+        d.line(ctx, [(cx, 70), (cx + 20, 20)], C["leaf_dark"], lw=6, smooth=True)
+        d.paint(ctx, d.circle(cx, 86, 26), C["red"], lw=lw, shade=0.25, shine=0.5)
+    else:  # lollipop
+        d.paint(ctx, d.rrect(cx - 5, 60, 10, 100, 5), C["white"], lw=4, shade=0, shine=0)
+        d.paint(ctx, d.circle(cx, 56, 44), C["teal"], lw=lw, shade=0.2)
+        for k in range(3):
+            d.stroke(ctx, d.circle(cx, 56, 12 + k * 10), C["white"], lw=5, alpha=0.85)
