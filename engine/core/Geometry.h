@@ -49,8 +49,8 @@ struct Rect {
         return !empty() && p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
     }
     constexpr bool intersectsRect(const Rect& o) const {
-        return !empty() && !o.empty() && !(maxX() < o.minX() || o.maxX() < minX() ||
-                                           maxY() < o.minY() || o.maxY() < minY());
+        return !empty() && !o.empty() &&
+               !(maxX() < o.minX() || o.maxX() < minX() || maxY() < o.minY() || o.maxY() < minY());
     }
 };
 
@@ -62,15 +62,15 @@ struct Affine {
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this ∘ inner: first `inner`, then this.
     constexpr Affine operator*(const Affine& in) const {
-        return {a * in.a + c * in.b,        b * in.a + d * in.b,        a * in.c + c * in.d,
-                b * in.c + d * in.d,        a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
+        return {a * in.a + c * in.b, b * in.a + d * in.b,        a * in.c + c * in.d,
+                b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
     }
     Affine inverse() const {
         float det = a * d - b * c;
         if (det == 0.f) return {0.f, 0.f, 0.f, 0.f, 0.f, 0.f};
         float inv = 1.f / det;
-        return {d * inv,  -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv,
-                (b * tx - a * ty) * inv};
+        return {
+            d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
     }
     // Bounding box of a rectangle under this transform.
     Rect applyRect(const Rect& r) const {

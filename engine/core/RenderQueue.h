@@ -37,9 +37,9 @@ struct BlendFunc {
 };
 
 struct Vertex {
-    float x, y;        // world (design-space) position
-    Color4B color;     // premultiplied by opacity when the texture is premultiplied
-    float u, v;        // texture coordinates
+    float x, y;     // world (design-space) position
+    Color4B color;  // premultiplied by opacity when the texture is premultiplied
+    float u, v;     // texture coordinates
 };
 
 struct Quad {
@@ -71,7 +71,7 @@ struct RenderCommand {
 };
 
 class RenderQueue {
-public:
+  public:
     // Adds quads; consecutive additions with the same texture, shader and blend extend the last
     // command so the backend can draw them in one call.
     void addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad* q,
@@ -89,7 +89,7 @@ public:
         quads_.clear();
     }
 
-private:
+  private:
     std::vector<RenderCommand> commands_;
     std::vector<Quad> quads_;
 };
@@ -103,7 +103,7 @@ struct RenderStats {
 // Executes queues. The render module provides the GLES2 backend; NullRenderBackend counts what it
 // would have drawn (one draw call per run of quads with the same texture, shader and blend).
 class RenderBackend {
-public:
+  public:
     virtual ~RenderBackend() = default;
     // Runs every command in order, then empties the queue. Custom commands run at their place.
     virtual void execute(RenderQueue& queue) = 0;
@@ -115,12 +115,12 @@ public:
 };
 
 class NullRenderBackend : public RenderBackend {
-public:
+  public:
     void execute(RenderQueue& queue) override;
     void beginFrame() override { stats_ = {}; }
     RenderStats stats() const override { return stats_; }
 
-private:
+  private:
     RenderStats stats_;
 };
 

@@ -12,13 +12,13 @@
 namespace qe {
 
 struct Texture {
-    std::string name;        // file name it was loaded by, or a made-up name for targets
-    int pixelWidth = 0;      // pixels
+    std::string name;    // file name it was loaded by, or a made-up name for targets
+    int pixelWidth = 0;  // pixels
     int pixelHeight = 0;
-    uint32_t glName = 0;     // GL texture object, 0 when not on a GPU (tests, size-only)
+    uint32_t glName = 0;       // GL texture object, 0 when not on a GPU (tests, size-only)
     bool placeholder = false;  // true when the picture was missing or broken
     bool premultiplied = true;
-    bool flippedY = false;   // render-target textures are stored upside down
+    bool flippedY = false;  // render-target textures are stored upside down
 
     Size size() const { return {float(pixelWidth), float(pixelHeight)}; }
 };
@@ -28,7 +28,7 @@ using TexturePtr = std::shared_ptr<Texture>;
 // Where sprites get their pictures from. The render module installs a GL texture cache; without
 // one a size-only source serves (sizes read from PNG headers, or a default for missing files).
 class TextureSource {
-public:
+  public:
     virtual ~TextureSource() = default;
     // Never returns null: a missing or broken picture gives a placeholder texture.
     virtual TexturePtr load(const std::string& fileName) = 0;

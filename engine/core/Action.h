@@ -1,0 +1,77 @@
+// Base of every action. An action changes its target node over a duration; composites
+// (sequence, spawn, repeat, easing) drive inner actions. Timing is exact under a fixed step: an
+// action that finishes inside a step hands the time left over to whatever comes next.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace qe {
+
+class Node;
+class Action;
+using ActionPtr = std::unique_ptr<Action>;
+
+class Action {
+  public:
+    // Time differences below this count as zero (fixed steps accumulate rounding).
+    static constexpr double kTimeEpsilon = 1e-7;
+    static constexpr double kForever = std::numeric_limits<double>::infinity();
+
+    // Seconds given as float, rounded to whole microseconds so that 0.1f means 0.1 and long
+    // chains of short actions meet the frame grid exactly.
+    static double seconds(float s);
+
+    virtual ~Action() = default;
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+    // Prepares a run on `target`, taking its current state. Called at the action's first step
+    // and again whenever a repeat or sequence restarts it.
+    virtual void start(Node* target);
+    // Advances by dt seconds. Returns the time left over when the action finished inside this
+    // step (>= 0, 0 when it ended exactly), or a negative value while it still runs.
+    virtual double step(double dt);
+    // Applies progress t in [0, 1] (by step(), and by easing wrappers with a reshaped t).
+    virtual void update(double t) { (void)t; }
+    // Called when the action ends or is stopped (after its last update).
+    virtual void stop() {}
+
+    double duration() const { return duration_; }
+    double elapsed() const { return elapsed_; }
+    bool isDone() const { return done_; }
+    Node* target() const { return target_; }
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+
+    // The outermost action run on the node; composites propagate it so that their loops stop
+    // at once when the node's actions are stopped inside a call-back.
+    virtual void setRoot(const Action* root) { root_ = root; }
+    bool rootStopped() const { return root_ && root_->stoppedByNode_; }
+
+  protected:
+    explicit Action(double duration) : duration_(duration < 0 ? 0 : duration) {}
+
+    Node* target_ = nullptr;
+    double duration_ = 0;
+    double elapsed_ = 0;
+    bool done_ = false;
+    int tag_ = -1;
+
+  private:
+    friend class Node;
+    const Action* root_ = nullptr;
+    bool stoppedByNode_ = false;
+    bool startedByNode_ = false;
+};
+
+// What progressTo drives: the render module's bar-type progress sprite implements it.
+class ProgressTarget {
+  public:
+    virtual ~ProgressTarget() = default;
+    virtual void setPercentage(float percent) = 0;  // 0..100
+    virtual float percentage() const = 0;
+};
+
+}  // namespace qe

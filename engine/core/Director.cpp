@@ -1,0 +1,288 @@
+#include "engine/core/Director.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/core/Action.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SizeOnlyTextureSource.h"
+
+namespace qe {
+
+namespace {
+std::unique_ptr<Director>& slot() {
+    static std::unique_ptr<Director> d;
+    return d;
+}
+constexpr double kLongestRealStep = 0.25;
+}  // namespace
+
+Director& Director::instance() {
+    std::unique_ptr<Director>& d = slot();
+    if (!d) d.reset(new Director());
+    return *d;
+}
+
+void Director::resetInstance() {
+    std::unique_ptr<Director>& d = slot();
+    if (!d) return;
+    // Scenes are stopped while this director is still the instance (their nodes may ask it).
+    d->finishFade();
+    while (!d->stack_.empty()) {
+        std::shared_ptr<Scene> s = d->stack_.back();
+        d->stack_.pop_back();
+        d->exitScene(s.get());
+    }
+    d.reset();
+}
+
+Director::Director()
+    : backend_(std::make_shared<NullRenderBackend>()),
+      defaultTextureSource_(std::make_shared<SizeOnlyTextureSource>()) {
+    textureSource_ = defaultTextureSource_;
+}
+
+Director::~Director() {
+    fade_ = Fade{};
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) exitScene(it->get());
+    stack_.clear();
+}
+
+// ---- Scenes ----
+
+void Director::enterScene(Scene* s) {
+    if (s && !s->isRunning()) s->onEnter();
+}
+
+void Director::exitScene(Scene* s) {
+    if (!s) return;
+    if (s->isRunning()) s->onExit();
+    s->cleanup();
+}
+
+void Director::runWithScene(std::shared_ptr<Scene> scene) {
+    if (!scene) {
+        logMessage(LogLevel::Warn, "runWithScene: null scene ignored");
+        return;
+    }
+    if (!stack_.empty()) {
+        replaceScene(std::move(scene), 0);
+        return;
+    }
+    stack_.push_back(scene);
+    enterScene(scene.get());
+}
+
+void Director::replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds) {
+    if (!scene) {
+        logMessage(LogLevel::Warn, "replaceScene: null scene ignored");
+        return;
+    }
+    if (stack_.empty()) {
+        runWithScene(std::move(scene));
+        return;
+    }
+    if (scene == stack_.back()) {
+        logMessage(LogLevel::Warn, "replaceScene: the scene is already running; ignored");
+        return;
+    }
+    finishFade();
+    std::shared_ptr<Scene> old = stack_.back();
+    stack_.back() = scene;
+    exitScene(old.get());
+    events_.reset();
+    enterScene(scene.get());
+    double fade = Action::seconds(fadeSeconds);
+    if (fade > 0) {
+        fade_.active = true;
+        fade_.duration = fade;
+        fade_.elapsed = 0;
+        fade_.outgoing = {old};
+        fade_.drawnOut = old.get();
+    }
+}
+
+void Director::pushScene(std::shared_ptr<Scene> scene) {
+    if (!scene) {
+        logMessage(LogLevel::Warn, "pushScene: null scene ignored");
+        return;
+    }
+    if (std::find(stack_.begin(), stack_.end(), scene) != stack_.end()) {
+        logMessage(LogLevel::Warn, "pushScene: the scene is already on the stack; ignored");
+        return;
+    }
+    finishFade();
+    stack_.push_back(scene);
+    enterScene(scene.get());
+}
+
+void Director::popScene() {
+    if (stack_.size() <= 1) {
+        logMessage(LogLevel::Warn, "popScene: only one scene on the stack; nothing popped");
+        return;
+    }
+    finishFade();
+    std::shared_ptr<Scene> top = stack_.back();
+    stack_.pop_back();
+    exitScene(top.get());
+}
+
+void Director::replaceAllScenes(std::shared_ptr<Scene> scene, float fadeSeconds) {
+    if (!scene) {
+        logMessage(LogLevel::Warn, "replaceAllScenes: null scene ignored");
+        return;
+    }
+    if (stack_.empty()) {
+        runWithScene(std::move(scene));
+        return;
+    }
+    finishFade();
+    std::vector<std::shared_ptr<Scene>> old;
+    old.swap(stack_);
+    for (auto it = old.rbegin(); it != old.rend(); ++it) exitScene(it->get());
+    stack_.push_back(scene);
+    events_.reset();
+    enterScene(scene.get());
+    double fade = Action::seconds(fadeSeconds);
+    if (fade > 0 && old.back() != scene) {
+        fade_.active = true;
+        fade_.duration = fade;
+        fade_.elapsed = 0;
+        fade_.drawnOut = old.back().get();
+        fade_.outgoing = {old.back()};  // the scenes below it are released now
+    }
+}
+
+Scene* Director::runningScene() const {
+    return stack_.empty() ? nullptr : stack_.back().get();
+}
+
+float Director::fadeAlpha() const {
+    if (!fade_.active || fade_.duration <= 0) return 0.f;
+    double half = fade_.duration / 2, e = fade_.elapsed;
+    double a = e < half ? e / half : 1.0 - (e - half) / half;
+    return float(std::clamp(a, 0.0, 1.0));
+}
+
+void Director::finishFade() {
+    if (!fade_.active) return;
+    fade_.active = false;
+    fade_.drawnOut = nullptr;
+    std::vector<std::shared_ptr<Scene>> out;
+    out.swap(fade_.outgoing);
+}
+
+// ---- Frame loop ----
+
+void Director::setAnimationInterval(double seconds) {
+    if (seconds > 0) interval_ = seconds;
+}
+
+void Director::startAnimation() {
+    if (animating_) return;
+    animating_ = true;
+    skipNextRealDelta_ = true;
+}
+
+void Director::mainLoop(double realSeconds) {
+    if (!animating_) return;
+    double dt = interval_;
+    if (clockMode_ == ClockMode::RealTime) {
+        // The first frame after a restart does not count the time spent stopped.
+        dt = skipNextRealDelta_ ? interval_ : std::clamp(realSeconds, 0.0, kLongestRealStep);
+    }
+    skipNextRealDelta_ = false;
+    stepFrame(dt);
+    drawFrame();
+}
+
+void Director::stepFrame(double dt) {
+    totalTime_ += dt;
+    ++totalFrames_;
+    if (fade_.active) {
+        fade_.elapsed += dt;
+        if (fade_.elapsed >= fade_.duration - Action::kTimeEpsilon) finishFade();
+    }
+    if (stack_.empty()) return;
+    std::shared_ptr<Scene> top = stack_.back();
+    top->step(dt);
+}
+
+// ---- Resolution ----
+
+void Director::setFrameSize(float w, float h) {
+    if (w > 0 && h > 0) frameSize_ = {w, h};
+}
+
+void Director::setDesignResolution(float w, float h) {
+    if (!(w > 0 && h > 0)) return;
+    design_ = {w, h};
+    designSet_ = true;
+}
+
+Size Director::visibleSize() const {
+    return designSet_ ? design_ : frameSize_;
+}
+
+Vec2 Director::frameScale() const {
+    Size v = visibleSize();
+    return {frameSize_.width / v.width, frameSize_.height / v.height};
+}
+
+Vec2 Director::frameToDesign(Vec2 px) const {
+    Vec2 s = frameScale();
+    return {px.x / s.x, (frameSize_.height - px.y) / s.y};
+}
+
+Vec2 Director::designToFrame(Vec2 d) const {
+    Vec2 s = frameScale();
+    return {d.x * s.x, frameSize_.height - d.y * s.y};
+}
+
+// ---- Input ----
+
+void Director::dispatchTouch(TouchPhase phase, int id, Vec2 location) {
+    if (stack_.empty() || fade_.active) return;
+    std::shared_ptr<Scene> top = stack_.back();
+    events_.dispatchTouch(top.get(), phase, id, location);
+}
+
+void Director::dispatchKey(KeyCode key, bool pressed) {
+    if (stack_.empty() || fade_.active) return;
+    std::shared_ptr<Scene> top = stack_.back();
+    events_.dispatchKey(top.get(), key, pressed);
+}
+
+// ---- Rendering ----
+
+void Director::drawFrame() {
+    backend_->beginFrame();
+    queue_.clear();
+    Scene* s = runningScene();
+    if (fade_.active && fade_.elapsed < fade_.duration / 2 && fade_.drawnOut) s = fade_.drawnOut;
+    if (s) s->visit(queue_, Affine::identity());
+    if (fade_.active) {
+        uint8_t a = uint8_t(std::lround(fadeAlpha() * 255.f));
+        Size v = visibleSize();
+        Color4B black{0, 0, 0, a};
+        Quad q;
+        q.bl = {0, 0, black, 0, 1};
+        q.br = {v.width, 0, black, 1, 1};
+        q.tl = {0, v.height, black, 0, 0};
+        q.tr = {v.width, v.height, black, 1, 0};
+        queue_.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), q);
+    }
+    backend_->execute(queue_);
+    backend_->endFrame();
+}
+
+void Director::setRenderBackend(std::shared_ptr<RenderBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_shared<NullRenderBackend>();
+}
+
+void Director::setTextureSource(std::shared_ptr<TextureSource> source) {
+    textureSource_ = source ? std::move(source) : defaultTextureSource_;
+}
+
+}  // namespace qe

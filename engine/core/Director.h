@@ -1,0 +1,141 @@
+// The one process-wide director: the scene stack, the frame clock, scene changes through a
+// fade, input entry points and the render hand-off.
+//
+// Scene changes:
+//  - runWithScene: the first scene, at once (later calls act as replaceScene with no fade).
+//  - replaceScene(s, fade): the outgoing scene stops at once (onExit and cleanup: no more
+//    actions or timers) and stays drawn, frozen, while the picture fades to black in the first
+//    half; the incoming scene enters at once and runs (actions, timers) from the start of the
+//    fade, drawn in the second half while the black fades away. Input is ignored until the fade
+//    ends; the outgoing scene is released then. fade <= 0 replaces at once.
+//  - pushScene: the new scene goes on top and runs; the one below is paused (no time passes for
+//    it). popScene: the top scene is stopped and released; the one below goes on exactly where
+//    it was. Popping the last scene does nothing but log a warning.
+//  - replaceAllScenes(s, fade): like replaceScene, but every scene of the stack is stopped and
+//    released (the top one at the end of the fade).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Geometry.h"
+#include "engine/core/Input.h"
+#include "engine/core/RenderQueue.h"
+#include "engine/core/Texture.h"
+
+namespace qe {
+
+class Scene;
+class Node;
+
+enum class ClockMode {
+    FixedStep,  // every mainLoop call advances exactly the animation interval
+    RealTime,   // mainLoop advances the real time it is given (long stalls are cut to 0.25 s)
+};
+
+class Director {
+  public:
+    static Director& instance();
+    // Stops every scene and restores every setting to its default (tests).
+    static void resetInstance();
+
+    // ---- Scenes ----
+    void runWithScene(std::shared_ptr<Scene> scene);
+    void replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds = 1.0f);
+    void pushScene(std::shared_ptr<Scene> scene);
+    void popScene();
+    void replaceAllScenes(std::shared_ptr<Scene> scene, float fadeSeconds = 1.0f);
+    // The top scene (the incoming one during a fade), or null.
+    Scene* runningScene() const;
+    size_t stackSize() const { return stack_.size(); }
+    bool isFading() const { return fade_.active; }
+    // 0..1 black of the fade overlay now (0 when no fade runs).
+    float fadeAlpha() const;
+
+    // ---- Frame loop ----
+    void setClockMode(ClockMode m) { clockMode_ = m; }
+    ClockMode clockMode() const { return clockMode_; }
+    void setAnimationInterval(double seconds);
+    double animationInterval() const { return interval_; }
+    // One frame: advances the fade and the top scene, then draws. Does nothing while the
+    // animation is stopped.
+    void mainLoop(double realSecondsSinceLastCall);
+    void stopAnimation() { animating_ = false; }
+    void startAnimation();
+    bool isAnimating() const { return animating_; }
+    // Game time: seconds advanced by mainLoop since the start (or the last reset).
+    double totalTime() const { return totalTime_; }
+    uint64_t totalFrames() const { return totalFrames_; }
+
+    // ---- Resolution ----
+    // The window's size in pixels. Until a design resolution is set the visible size is this.
+    void setFrameSize(float width, float height);
+    Size frameSize() const { return frameSize_; }
+    // Exact fit: the design area is stretched over the whole frame.
+    void setDesignResolution(float width, float height);
+    Size designResolution() const { return design_; }
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const { return {0, 0}; }
+    // Pixels per design unit on each axis.
+    Vec2 frameScale() const;
+    // Window pixel (origin top-left, y down) to design space (origin bottom-left, y up), and back.
+    Vec2 frameToDesign(Vec2 pixel) const;
+    Vec2 designToFrame(Vec2 design) const;
+
+    // ---- Input (the desktop host and the test driver feed these) ----
+    // Ignored when there is no scene or while a fade runs; delivered to the top scene only.
+    void dispatchTouch(TouchPhase phase, int id, Vec2 designLocation);
+    void dispatchKey(KeyCode key, bool pressed);
+    EventDispatcher& eventDispatcher() { return events_; }
+
+    // ---- Rendering ----
+    // Visits the top scene (and the fade overlay) into the render queue and executes it.
+    void drawFrame();
+    // Null restores the built-in NullRenderBackend.
+    void setRenderBackend(std::shared_ptr<RenderBackend> backend);
+    RenderBackend& renderBackend() { return *backend_; }
+    RenderQueue& renderQueue() { return queue_; }
+    // Null restores the built-in size-only source.
+    void setTextureSource(std::shared_ptr<TextureSource> source);
+    TextureSource& textureSource() { return *textureSource_; }
+    // The built-in size-only source (its resolver can be set).
+    std::shared_ptr<TextureSource> defaultTextureSource() const { return defaultTextureSource_; }
+
+    ~Director();
+
+  private:
+    Director();
+    void finishFade();
+    void enterScene(Scene* s);
+    void exitScene(Scene* s);
+    void stepFrame(double dt);
+
+    std::vector<std::shared_ptr<Scene>> stack_;
+    struct Fade {
+        bool active = false;
+        double duration = 0;
+        double elapsed = 0;
+        std::vector<std::shared_ptr<Scene>> outgoing;  // released when the fade ends
+        Scene* drawnOut = nullptr;                     // drawn in the first half
+    } fade_;
+
+    ClockMode clockMode_ = ClockMode::FixedStep;
+    double interval_ = 1.0 / 60.0;
+    bool animating_ = true;
+    bool skipNextRealDelta_ = false;
+    double totalTime_ = 0;
+    uint64_t totalFrames_ = 0;
+
+    Size frameSize_{768, 1024};
+    Size design_;
+    bool designSet_ = false;
+
+    EventDispatcher events_;
+    RenderQueue queue_;
+    std::shared_ptr<RenderBackend> backend_;
+    std::shared_ptr<TextureSource> textureSource_;
+    std::shared_ptr<TextureSource> defaultTextureSource_;
+};
+
+}  // namespace qe

@@ -1,0 +1,41 @@
+// Delivers touches and keys to the listeners attached to the nodes of one scene (the
+// Director's top scene). Touch-begin goes to the nodes in reverse draw order (topmost first)
+// until a swallowing listener claims it; moves, ends and cancels go to the claimers.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Input.h"
+
+namespace qe {
+
+class Node;
+class Scene;
+
+class EventDispatcher {
+  public:
+    void dispatchTouch(Scene* scene, TouchPhase phase, int id, Vec2 location);
+    void dispatchKey(Scene* scene, KeyCode key, bool pressed);
+    // Forgets every touch in progress (scene changes): their claimers hear nothing more.
+    void reset();
+    size_t activeTouches() const { return touches_.size(); }
+
+    // Nodes of `root` that have listeners, topmost (last drawn) first.
+    static std::vector<Node*> nodesTopmostFirst(Node* root);
+
+  private:
+    struct Claim {
+        std::weak_ptr<Node> node;
+        std::weak_ptr<TouchListener> listener;
+    };
+    struct Active {
+        Touch touch;
+        Scene* scene = nullptr;
+        std::vector<Claim> claims;
+    };
+    std::map<int, Active> touches_;
+};
+
+}  // namespace qe

@@ -1,0 +1,250 @@
+// The scene graph node: transform, tree, z-order, actions, timers and input listeners.
+//
+// Ownership: parents own their children through shared_ptr; game code keeps raw pointers.
+// Nodes are created with qe::make<T>(...) or T::create(...). A node is "running" while it is in
+// the tree of a scene the Director runs; only running nodes advance their actions and timers.
+//
+// Time rules (fixed step dt):
+//  - A frame of a scene runs, in this order: actions, per-frame updates, timers.
+//  - An action or timer started during frame F (or between F and F+1) is first advanced in
+//    frame F+1, so an action and a timer of the same length started together end in the same
+//    frame.
+//  - Actions and timers of a node that is not running wait: they start counting when it enters a
+//    running scene, pause (keeping their remaining time) when it leaves without cleanup, and are
+//    dropped by cleanup() (removeFromParent() cleans up by default).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/RenderQueue.h"
+
+namespace qe {
+
+class Action;
+class Scene;
+struct TimerRecord;
+class TouchListener;
+class KeyListener;
+
+using ActionPtr = std::unique_ptr<Action>;
+
+// Passed as the repeat count of Node::schedule for a timer that never stops by itself.
+constexpr unsigned kRepeatForever = 0xffffffffu;
+
+class Node : public std::enable_shared_from_this<Node> {
+  public:
+    Node();
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    static std::shared_ptr<Node> create();
+    // The building step of subclasses' factories; returns false when building failed.
+    virtual bool init() { return true; }
+
+    // ---- Transform ----
+    void setPosition(Vec2 p);
+    void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+    void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
+    void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
+    Vec2 position() const { return position_; }
+    // Fraction of the content size that sits at the position and that scale and rotation turn
+    // about. Node (0, 0); Sprite (0.5, 0.5).
+    void setAnchorPoint(Vec2 a);
+    Vec2 anchorPoint() const { return anchor_; }
+    Vec2 anchorPointInPoints() const;
+    // When set (layers and scenes), the position names the bottom-left corner whatever the
+    // anchor; scale and rotation still turn about the anchor.
+    void setIgnoreAnchorPointForPosition(bool ignore);
+    bool ignoresAnchorPointForPosition() const { return ignoreAnchor_; }
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy);
+    void setScaleX(float sx) { setScale(sx, scaleY_); }
+    void setScaleY(float sy) { setScale(scaleX_, sy); }
+    float scale() const { return scaleX_; }  // the x scale
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    // Degrees; positive turns clockwise on screen.
+    void setRotation(float degrees);
+    float rotation() const { return rotation_; }
+    void setContentSize(Size s);
+    Size contentSize() const { return contentSize_; }
+
+    // Visibility is inherited by children when drawing; opacity (0-255) is not.
+    void setVisible(bool v) { visible_ = v; }
+    bool isVisible() const { return visible_; }
+    virtual void setOpacity(uint8_t o) { opacity_ = o; }
+    uint8_t opacity() const { return opacity_; }
+    virtual void setColor(Color3B c) { color_ = c; }
+    Color3B color() const { return color_; }
+
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+
+    // Maps this node's own coordinates (origin at the bottom-left of its content) to its
+    // parent's.
+    const Affine& nodeToParentTransform() const;
+    Affine parentToNodeTransform() const { return nodeToParentTransform().inverse(); }
+    Affine nodeToWorldTransform() const;
+    Affine worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+    // World is the space of the root (the scene), which is the design space. Exact (up to
+    // float rounding of the result) for chains of unrotated nodes: computed in double.
+    Vec2 convertToNodeSpace(Vec2 worldPoint) const;
+    Vec2 convertToWorldSpace(Vec2 nodePoint) const;
+    // The axis-aligned box, in the parent's space, around the content rectangle under the
+    // node's transform. Empty (containing no point) at scale 0 or with an empty content size.
+    Rect boundingBox() const;
+
+    // ---- Tree ----
+    // z orders drawing among siblings (ties in order of arrival); negative z is drawn under the
+    // parent's own picture. Adding a node that already has a parent does nothing.
+    void addChild(std::shared_ptr<Node> child, int localZOrder = 0, int tag = -1);
+    void removeChild(Node* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);  // the first child with the tag
+    void removeAllChildren(bool cleanup = true);
+    void removeFromParent(bool cleanup = true);
+    Node* getChildByTag(int tag) const;  // the first child (in draw order) with the tag, or null
+    Node* getChildByName(const std::string& name) const;
+    // In draw order (sorted by z, ties by arrival).
+    const std::vector<std::shared_ptr<Node>>& children() const;
+    size_t childrenCount() const { return children_.size(); }
+    Node* parent() const { return parent_; }
+    void setLocalZOrder(int z);
+    int localZOrder() const { return z_; }
+    // The scene at the root of this node's tree, or null when the root is not a scene.
+    Scene* scene() const;
+    virtual Scene* asScene() { return nullptr; }
+    const Scene* asScene() const { return const_cast<Node*>(this)->asScene(); }
+
+    // ---- Life cycle ----
+    bool isRunning() const { return running_; }
+    // Called when the node enters / leaves a running scene. Overrides must call the base.
+    virtual void onEnter();
+    virtual void onExit();
+    // Stops the actions and timers of this node and of all its descendants.
+    virtual void cleanup();
+
+    // ---- Actions ----
+    // Takes the action and returns it (valid until it ends or is stopped). It takes the node's
+    // state at its first step. Null is ignored (returns null).
+    Action* runAction(ActionPtr action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    Action* getActionByTag(int tag) const;
+    size_t numberOfRunningActions() const;
+
+    // ---- Timers ----
+    // A call-back fired once after `delay` seconds of the scene's running time (negative
+    // delays act as 0: the next frame). Scheduling a key the node already has replaces the old
+    // timer; an empty key is never replaced and only unscheduleAllCallbacks() removes it.
+    void scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key);
+    // Fires first after `delay`, then `repeat` more times every `interval` seconds (repeat = 2
+    // gives three calls; kRepeatForever never stops). Interval 0 fires every frame. The
+    // argument passed is the time since the timer was armed or last fired.
+    void schedule(std::function<void(float)> fn, float interval, unsigned repeat, float delay,
+                  const std::string& key);
+    // Every `interval` seconds, forever, the first after one interval.
+    void schedule(std::function<void(float)> fn, float interval, const std::string& key);
+    void unschedule(const std::string& key);
+    void unscheduleAllCallbacks();
+    bool isScheduled(const std::string& key) const;
+
+    // Per-frame update(dt) while running and the scene is not paused.
+    void scheduleUpdate();
+    void unscheduleUpdate();
+    bool isUpdateScheduled() const { return updateScheduled_; }
+    virtual void update(float dt) { (void)dt; }
+
+    // ---- Input ----
+    void addTouchListener(std::shared_ptr<TouchListener> listener);
+    void removeTouchListener(TouchListener* listener);
+    const std::vector<std::shared_ptr<TouchListener>>& touchListeners() const {
+        return touchListeners_;
+    }
+    void addKeyListener(std::shared_ptr<KeyListener> listener);
+    void removeKeyListener(KeyListener* listener);
+    const std::vector<std::shared_ptr<KeyListener>>& keyListeners() const { return keyListeners_; }
+    void removeAllListeners();
+
+    // ---- Drawing ----
+    // Skips invisible nodes with their children; draws negative-z children, then draw(), then
+    // the other children. Subclasses that override it should add `using Node::visit;`.
+    virtual void visit(RenderQueue& queue, const Affine& parentToWorld);
+    // Visits into the Director's current render queue with an identity parent transform (used
+    // to draw one node into a render target).
+    void visit();
+    virtual void draw(RenderQueue& queue, const Affine& nodeToWorld);
+
+  protected:
+    void sortChildren() const;
+    // Used by the Scene while it runs frames.
+    friend class Scene;
+    friend class Scheduler;
+    void stepActions(double dt, uint64_t frame);
+
+  private:
+    void markTransformDirty() { transformDirty_ = true; }
+    void registerActions();
+    void unregisterActions();
+    void armTimers();
+    void disarmTimers();
+    void addTimer(std::shared_ptr<TimerRecord> rec);
+    void forgetTimer(const TimerRecord* rec);
+    void detachChild(size_t index, bool cleanup);
+
+    Vec2 position_;
+    Vec2 anchor_;
+    float scaleX_ = 1.f, scaleY_ = 1.f;
+    float rotation_ = 0.f;
+    Size contentSize_;
+    bool ignoreAnchor_ = false;
+    bool visible_ = true;
+    uint8_t opacity_ = 255;
+    Color3B color_;
+    int tag_ = -1;
+    int z_ = 0;
+    uint64_t arrival_ = 0;
+    std::string name_;
+
+    mutable Affine transform_;
+    mutable bool transformDirty_ = true;
+
+    Node* parent_ = nullptr;
+    mutable std::vector<std::shared_ptr<Node>> children_;
+    mutable bool childrenUnsorted_ = false;
+    uint64_t nextArrival_ = 0;
+
+    bool running_ = false;
+    Scene* runningScene_ = nullptr;  // set while running
+
+    struct RunningAction {
+        ActionPtr action;
+        uint64_t stamp = 0;  // scene frame in which it was added or armed
+        bool stopped = false;
+    };
+    std::vector<RunningAction> actions_;
+    bool steppingActions_ = false;
+    long actionSlot_ = -1;
+
+    std::vector<std::shared_ptr<TimerRecord>> timers_;
+    bool updateScheduled_ = false;
+    long updateSlot_ = -1;
+
+    std::vector<std::shared_ptr<TouchListener>> touchListeners_;
+    std::vector<std::shared_ptr<KeyListener>> keyListeners_;
+};
+
+template <class T, class... Args>
+std::shared_ptr<T> make(Args&&... args) {
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+}  // namespace qe

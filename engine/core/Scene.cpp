@@ -1,0 +1,81 @@
+#include "engine/core/Scene.h"
+
+#include "engine/core/Director.h"
+
+namespace qe {
+
+Scene::Scene() {
+    setContentSize(Director::instance().visibleSize());
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint({0.5f, 0.5f});
+}
+
+Scene::~Scene() {
+    // Children must unregister while the scheduler and the lists still exist.
+    if (isRunning()) onExit();
+    removeAllChildren(true);
+}
+
+std::shared_ptr<Scene> Scene::create() {
+    return std::make_shared<Scene>();
+}
+
+void Scene::step(double dt) {
+    std::shared_ptr<Node> hold = weak_from_this().lock();
+    ++frame_;
+    time_ += dt;
+
+    size_t n = acting_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (Node* node = acting_[i]) node->stepActions(dt, frame_);
+    }
+    if (actingHoles_) compact(acting_, true), actingHoles_ = false;
+
+    n = updating_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Node* node = updating_[i];
+        if (!node) continue;
+        std::shared_ptr<Node> keep = node->weak_from_this().lock();
+        node->update(float(dt));
+    }
+    if (updatingHoles_) compact(updating_, false), updatingHoles_ = false;
+
+    scheduler_.dispatch(time_, frame_);
+}
+
+void Scene::addActing(Node* n) {
+    n->actionSlot_ = long(acting_.size());
+    acting_.push_back(n);
+}
+
+void Scene::removeActing(Node* n) {
+    if (n->actionSlot_ < 0) return;
+    acting_[size_t(n->actionSlot_)] = nullptr;
+    n->actionSlot_ = -1;
+    actingHoles_ = true;
+}
+
+void Scene::addUpdating(Node* n) {
+    if (n->updateSlot_ >= 0) return;
+    n->updateSlot_ = long(updating_.size());
+    updating_.push_back(n);
+}
+
+void Scene::removeUpdating(Node* n) {
+    if (n->updateSlot_ < 0) return;
+    updating_[size_t(n->updateSlot_)] = nullptr;
+    n->updateSlot_ = -1;
+    updatingHoles_ = true;
+}
+
+void Scene::compact(std::vector<Node*>& list, bool actions) {
+    size_t out = 0;
+    for (Node* n : list) {
+        if (!n) continue;
+        (actions ? n->actionSlot_ : n->updateSlot_) = long(out);
+        list[out++] = n;
+    }
+    list.resize(out);
+}
+
+}  // namespace qe

@@ -1,0 +1,61 @@
+#include "engine/core/Scheduler.h"
+
+#include "engine/core/Action.h"
+#include "engine/core/Node.h"
+
+namespace qe {
+
+uint64_t Scheduler::nextSequence() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
+void Scheduler::arm(Node* node, const std::shared_ptr<TimerRecord>& rec, double now,
+                    uint64_t frame) {
+    if (rec->armed) disarm(*rec, now);
+    rec->due = now + rec->delayLeft;
+    rec->armedAt = now;
+    rec->armedFrame = frame;
+    rec->armed = true;
+    entries_.insert(Entry{rec->due, rec->seq, node, rec});
+}
+
+void Scheduler::disarm(TimerRecord& rec, double now) {
+    if (!rec.armed) return;
+    entries_.erase(Entry{rec.due, rec.seq, nullptr, nullptr});
+    rec.armed = false;
+    double left = rec.due - now;
+    rec.delayLeft = left > 0 ? left : 0;
+}
+
+void Scheduler::dispatch(double now, uint64_t frame) {
+    const double limit = now + Action::kTimeEpsilon;
+    for (;;) {
+        auto it = entries_.begin();
+        // Timers armed in this very frame wait for the next one, so a call-back that schedules
+        // with delay 0 cannot loop within a frame.
+        while (it != entries_.end() && it->due <= limit && it->rec->armedFrame >= frame) ++it;
+        if (it == entries_.end() || it->due > limit) return;
+        Entry e = *it;
+        entries_.erase(it);
+        TimerRecord& rec = *e.rec;
+        rec.armed = false;
+        std::shared_ptr<Node> hold = e.node->weak_from_this().lock();
+        float arg = float(e.due - rec.armedAt);
+        if (rec.repeatsLeft == 0) {
+            e.node->forgetTimer(&rec);
+        } else {
+            if (rec.repeatsLeft != kRepeatForever) --rec.repeatsLeft;
+            // The next firing counts from this one's due time, so repeats do not drift.
+            rec.seq = nextSequence();
+            rec.due = e.due + rec.interval;
+            rec.armedAt = e.due;
+            rec.armedFrame = frame;
+            rec.armed = true;
+            entries_.insert(Entry{rec.due, rec.seq, e.node, e.rec});
+        }
+        if (rec.fn) rec.fn(arg);
+    }
+}
+
+}  // namespace qe
