@@ -76,9 +76,9 @@ def fallback(name):
     if "fruit" in low:
         return "panel_fruit", (150, 130), {"n": (n - 1) % 6 + 1}
     if "stick" in low:
-        return "stick", (56, 440), {"n": (n - 1) % 6 + 1}
+        return "stick", (260, 600), {"n": (n - 1) % 6 + 1}
     if "cup" in low:
-        return "cup4", (300, 420), {"n": (n - 1) % 8 + 1}
+        return "cup4", (260, 300), {"n": (n - 1) % 8 + 1}
     if "choc" in low:
         return "decoration_choco", (150, 110), {"n": (n - 1) % 6 + 1}
     return "item_tile", (110, 110), {"cat": 1, "n": (n - 1) % 8 + 1}

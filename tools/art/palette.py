@@ -94,55 +94,53 @@ def col(name):
     return C[name]
 
 
-# Fruits that can be cut (index 1..6). flesh = inside colour, skin = outside,
-# juice = colour of its juice / cream / candy layer.
-FRUITS = {
-    1: dict(kind="strawberry", skin=hex_rgb("#f2445a"), flesh=hex_rgb("#ff8a9a"),
-            juice=hex_rgb("#ff5f7e"), seed=hex_rgb("#ffe27a")),
-    2: dict(kind="orange", skin=hex_rgb("#ff9a1f"), flesh=hex_rgb("#ffc35c"),
-            juice=hex_rgb("#ffa63a"), seed=hex_rgb("#fff0c4")),
-    3: dict(kind="kiwi", skin=hex_rgb("#9c6b3e"), flesh=hex_rgb("#98d94f"),
-            juice=hex_rgb("#8fd14a"), seed=hex_rgb("#3b2a20")),
-    4: dict(kind="watermelon", skin=hex_rgb("#3cb04a"), flesh=hex_rgb("#ff5d6f"),
-            juice=hex_rgb("#ff6f86"), seed=hex_rgb("#3b2a20")),
-    5: dict(kind="grape", skin=hex_rgb("#8d5bd0"), flesh=hex_rgb("#c7a3f2"),
-            juice=hex_rgb("#9a66d9"), seed=hex_rgb("#e7d7ff")),
-    6: dict(kind="pineapple", skin=hex_rgb("#ffc933"), flesh=hex_rgb("#ffe680"),
-            juice=hex_rgb("#ffd84a"), seed=hex_rgb("#e0a526")),
+# Fruits that can be cut (index 1..6): strawberry, orange, kiwi, watermelon, banana, apple.
+# flesh = inside colour, skin = outside, juice = colour of its juice / cream / candy layer.
+# The particle effects of the asset pipeline use the same order and colours.
+_FRUIT = {
+    "strawberry": dict(kind="strawberry", skin=hex_rgb("#f2445a"), flesh=hex_rgb("#ff8a9a"),
+                       juice=hex_rgb("#ff5f7e"), seed=hex_rgb("#ffe27a")),
+    "orange": dict(kind="orange", skin=hex_rgb("#ff9a1f"), flesh=hex_rgb("#ffc35c"),
+                   juice=hex_rgb("#ffa63a"), seed=hex_rgb("#fff0c4")),
+    "kiwi": dict(kind="kiwi", skin=hex_rgb("#9c6b3e"), flesh=hex_rgb("#98d94f"),
+                 juice=hex_rgb("#8fd14a"), seed=hex_rgb("#3b2a20")),
+    "watermelon": dict(kind="watermelon", skin=hex_rgb("#3cb04a"), flesh=hex_rgb("#ff5d6f"),
+                       juice=hex_rgb("#ff7d9a"), seed=hex_rgb("#3b2a20")),
+    "banana": dict(kind="banana", skin=hex_rgb("#ffd93d"), flesh=hex_rgb("#fff2b0"),
+                   juice=hex_rgb("#ffe66b"), seed=hex_rgb("#8a6a3a")),
+    "apple": dict(kind="apple", skin=hex_rgb("#ef4b4b"), flesh=hex_rgb("#fff3c4"),
+                  juice=hex_rgb("#e8e27a"), seed=hex_rgb("#6b4226")),
+    "grape": dict(kind="grape", skin=hex_rgb("#8d5bd0"), flesh=hex_rgb("#c7a3f2"),
+                  juice=hex_rgb("#9a66d9"), seed=hex_rgb("#e7d7ff")),
+    "lemon": dict(kind="lemon", skin=hex_rgb("#ffe44d"), flesh=hex_rgb("#fff39a"),
+                  juice=hex_rgb("#fff05c"), seed=hex_rgb("#fffbe0")),
+    "blueberry": dict(kind="blueberry", skin=hex_rgb("#5a78e0"), flesh=hex_rgb("#9fb4ff"),
+                      juice=hex_rgb("#6f86ea"), seed=hex_rgb("#dfe6ff")),
+    "mango": dict(kind="mango", skin=hex_rgb("#ffb23f"), flesh=hex_rgb("#ffd27a"),
+                  juice=hex_rgb("#ffc44d"), seed=hex_rgb("#fff0c4")),
 }
+
+FRUIT_KINDS = _FRUIT
+
+FRUITS = {i + 1: _FRUIT[k] for i, k in enumerate(
+    ["strawberry", "orange", "kiwi", "watermelon", "banana", "apple"])}
 
 # Juice flavours of the fruit bowl (index 1..8).
-FLAVOURS = {
-    1: dict(kind="strawberry", skin=hex_rgb("#f2445a"), flesh=hex_rgb("#ff8a9a"),
-            juice=hex_rgb("#ff5f7e"), seed=hex_rgb("#ffe27a")),
-    2: dict(kind="orange", skin=hex_rgb("#ff9a1f"), flesh=hex_rgb("#ffc35c"),
-            juice=hex_rgb("#ffa63a"), seed=hex_rgb("#fff0c4")),
-    3: dict(kind="grape", skin=hex_rgb("#8d5bd0"), flesh=hex_rgb("#c7a3f2"),
-            juice=hex_rgb("#9a66d9"), seed=hex_rgb("#e7d7ff")),
-    4: dict(kind="kiwi", skin=hex_rgb("#9c6b3e"), flesh=hex_rgb("#98d94f"),
-            juice=hex_rgb("#8fd14a"), seed=hex_rgb("#3b2a20")),
-    5: dict(kind="watermelon", skin=hex_rgb("#3cb04a"), flesh=hex_rgb("#ff5d6f"),
-            juice=hex_rgb("#ff6f86"), seed=hex_rgb("#3b2a20")),
-    6: dict(kind="blueberry", skin=hex_rgb("#5a78e0"), flesh=hex_rgb("#9fb4ff"),
-            juice=hex_rgb("#6f86ea"), seed=hex_rgb("#dfe6ff")),
-    7: dict(kind="lemon", skin=hex_rgb("#ffe44d"), flesh=hex_rgb("#fff39a"),
-            juice=hex_rgb("#fff05c"), seed=hex_rgb("#fffbe0")),
-    8: dict(kind="mango", skin=hex_rgb("#ffb23f"), flesh=hex_rgb("#ffd27a"),
-            juice=hex_rgb("#ffbe4d"), seed=hex_rgb("#fff0c4")),
-}
+FLAVOURS = {i + 1: _FRUIT[k] for i, k in enumerate(
+    ["strawberry", "orange", "grape", "lemon", "kiwi", "blueberry", "watermelon", "mango"])}
 
-APPLE_JUICE = hex_rgb("#ffe59a")
+APPLE_JUICE = hex_rgb("#e8e27a")
 CARROT_JUICE = hex_rgb("#ff9d45")
 CREAM_LAYER = hex_rgb("#fff8ec")
 
-# Chocolate coatings (index 1..6): milk, dark, white, strawberry, mint, caramel.
+# Chocolate coatings (index 1..6): milk, dark, white, strawberry, mint, blueberry.
 CHOCOLATES = {
     1: hex_rgb("#8b5a3c"),
     2: hex_rgb("#5b3424"),
     3: hex_rgb("#f7ebd3"),
     4: hex_rgb("#f59bb8"),
     5: hex_rgb("#93dcb9"),
-    6: hex_rgb("#d9954a"),
+    6: hex_rgb("#b79be8"),
 }
 
 # Cream cups of the cream machine (index 1..8): cup colour and pattern colour.

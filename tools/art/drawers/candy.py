@@ -12,23 +12,33 @@ from ..palette import (APPLE_JUICE, C, CARROT_JUICE, CHOCOLATES, CREAMS, CREAM_L
                        FRUITS, STICKS, darker, lighter, mix)
 
 # ------------------------------------------------------------------ level one (240 x 500)
-# Body between y 20 and 330 (cairo); the stick comes out below.
+# Shapes: 1 classic rounded lolly, 2 star, 3 heart. The body's lower edge sits at the height
+# where the pouring starts (26, 27 and 31 % of the picture), the stick pokes out below it.
+
+L1_BOTTOM = {1: 370, 2: 365, 3: 345}
+L1_TOP = 18
 
 
 def l1_body(shape):
-    if shape == 1:
-        return d.rrect(32, 22, 176, 306, 88)
     if shape == 2:
+        return d.union(d.star(120, 132, 116, 58, n=5, smooth=True),
+                       d.rrect(52, 150, 136, L1_BOTTOM[2] - 150, 60))
+    if shape == 3:
         def heart(ctx):
             ctx.save()
-            ctx.translate(120, 190)
-            ctx.scale(1.0, 1.45)
-            d.heart(0, -8, 100)(ctx)
+            ctx.translate(120, 176)
+            ctx.scale(1.0, 1.7)
+            d.heart(0, -4, 108)(ctx)
             ctx.restore()
         return heart
-    # bear head with ears
-    return d.union(d.circle(120, 210, 104), d.circle(44, 104, 40), d.circle(196, 104, 40),
-                   d.rrect(50, 220, 140, 108, 50))
+    return d.rrect(32, L1_TOP, 176, L1_BOTTOM[1] - L1_TOP, 88)
+
+
+def _l1_grow(ctx, shape, k=(1.08, 1.04)):
+    cy = (L1_TOP + L1_BOTTOM.get(shape, 370)) / 2
+    ctx.translate(120, cy)
+    ctx.scale(*k)
+    ctx.translate(-120, -cy)
 
 
 def _stick(ctx, x, y0, y1, wdt, colour, stripe=None, lw=5):
@@ -83,8 +93,9 @@ def _drip_coat(ctx, body, top, bottom, colour, lw, seed=1, sprinkles=False):
 def l1_piece(ctx, w, h, shape=1, part="frozen", choco=1, **_):
     lw = 6
     body = l1_body(shape)
+    bottom = L1_BOTTOM.get(shape, 370)
     if part == "stick":
-        _stick(ctx, 120, 250, 488, 44, C["wood_light"], lw=lw)
+        _stick(ctx, 120, bottom - 70, 490, 44, C["wood_light"], lw=lw)
         return
     if part == "shadow":
         ctx.save()
@@ -96,39 +107,34 @@ def l1_piece(ctx, w, h, shape=1, part="frozen", choco=1, **_):
     if part == "cover":
         # clear plastic mould shell, a little larger than the candy
         ctx.save()
-        ctx.translate(120, 175)
-        ctx.scale(1.08, 1.05)
-        ctx.translate(-120, -175)
+        _l1_grow(ctx, shape)
         d.paint(ctx, body, C["glass"], lw=lw + 1, shade=0.15, shine=0.6, alpha=0.55)
         ctx.restore()
-        d.paint(ctx, d.rrect(78, 322, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
-        d.line(ctx, [(66, 80), (60, 240)], C["white"], lw=9, alpha=0.75, smooth=True)
+        d.paint(ctx, d.rrect(78, bottom - 6, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
+        d.line(ctx, [(66, 120), (60, 280)], C["white"], lw=9, alpha=0.75, smooth=True)
         return
     if part == "back":
         # mould cavity seen through the clear shell while pouring
         ctx.save()
-        ctx.translate(120, 175)
-        ctx.scale(1.08, 1.05)
-        ctx.translate(-120, -175)
+        _l1_grow(ctx, shape)
         d.paint(ctx, body, lighter(C["button_blue"], 0.6), lw=lw, shade=0.25, shine=0)
         ctx.restore()
         return
     if part == "shell":
         ctx.save()
-        ctx.translate(120, 175)
-        ctx.scale(1.08, 1.05)
-        ctx.translate(-120, -175)
+        _l1_grow(ctx, shape)
         d.stroke(ctx, body, d.OUT, lw=lw + 1)
         d.stroke(ctx, body, C["button_blue"], lw=4, alpha=0.8)
         ctx.restore()
-        d.line(ctx, [(66, 80), (60, 240)], C["white"], lw=9, alpha=0.7, smooth=True)
-        d.paint(ctx, d.rrect(78, 322, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
+        d.line(ctx, [(66, 120), (60, 280)], C["white"], lw=9, alpha=0.7, smooth=True)
+        d.paint(ctx, d.rrect(78, bottom - 6, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
         return
     if part == "liquid":
         d.paint(ctx, body, CARROT_JUICE, lw=lw, shade=0.2, shine=0.35)
         return
     if part == "coat":
-        _drip_coat(ctx, body, 0, 170, CHOCOLATES.get(choco, CHOCOLATES[1]), lw, seed=shape * 7 + choco)
+        _drip_coat(ctx, body, 0, L1_TOP + (bottom - L1_TOP) * 0.5, CHOCOLATES.get(choco, CHOCOLATES[1]), lw,
+                   seed=shape * 7 + choco)
         return
     # frozen candy
     d.paint(ctx, body, lighter(CARROT_JUICE, 0.12), lw=lw, shade=0.3, shine=0.5)
@@ -207,25 +213,26 @@ def l2_candy(ctx, w, h, flavour=1, part="candy", choco=1, **_):
     _drip_coat(ctx, body, 0, 200, CHOCOLATES.get(choco, CHOCOLATES[1]), lw, seed=40 + choco)
 
 
-# ------------------------------------------------------------------ level three mould (260 x 440)
-# Cavity x 36..224, y 24..420 (cairo), round end at the bottom; fill bars show its lower part.
+# ------------------------------------------------------------------ level three mould (260 x 600)
+# The mould body fills the lower 60 % of the picture (cairo y 236..592), so the three fill bars
+# (60, 45 and 30 %) fill it to the brim; the stick picture covers the upper half.
 
 
 def _m3_cavity():
-    return d.rrect(36, 24, 188, 396, 94)
+    return d.rrect(36, 236, 188, 356, 94)
 
 
 def mould3(ctx, w, h, part="back", fruit=1, **_):
     lw = 6
     if part == "back":
-        d.paint(ctx, d.rrect(14, 10, 232, 28, 14), C["button_purple"], lw=lw, shade=0.2)
+        d.paint(ctx, d.rrect(14, 222, 232, 28, 14), C["button_purple"], lw=lw, shade=0.2)
         d.paint(ctx, _m3_cavity(), lighter(C["lilac"], 0.5), lw=lw, shade=0.3, shine=0)
         return
     if part == "front":
         d.flat(ctx, _m3_cavity(), C["white"], 0.08)
         d.stroke(ctx, _m3_cavity(), d.OUT, lw=lw)
-        d.line(ctx, [(60, 60), (56, 360)], C["white"], lw=11, alpha=0.55, smooth=True)
-        d.paint(ctx, d.rrect(14, 10, 232, 28, 14), C["button_purple"], lw=lw, shade=0.2, shine=0.3,
+        d.line(ctx, [(60, 280), (56, 540)], C["white"], lw=11, alpha=0.55, smooth=True)
+        d.paint(ctx, d.rrect(14, 222, 232, 28, 14), C["button_purple"], lw=lw, shade=0.2, shine=0.3,
                 alpha=0.9)
         return
     colour = {"apple": APPLE_JUICE, "cream": CREAM_LAYER}.get(part)
@@ -240,54 +247,52 @@ def mould3(ctx, w, h, part="back", fruit=1, **_):
 def l3_candy(ctx, w, h, fruit=1, part="candy", choco=1, **_):
     """Layered ice (the mould turned over): fruit on top, cream, apple near the stick."""
     lw = 6
-    body = d.rrect(36, 20, 188, 246, 94)
+    body = d.rrect(36, 8, 188, 356, 94)
     if part == "coat":
-        _drip_coat(ctx, body, 0, 150, CHOCOLATES.get(choco, CHOCOLATES[1]), lw, seed=60 + choco)
+        _drip_coat(ctx, body, 0, 170, CHOCOLATES.get(choco, CHOCOLATES[1]), lw, seed=60 + choco)
         return
-    bands = ((0, 132, FRUITS.get(fruit, FRUITS[1])["juice"]), (132, 198, CREAM_LAYER),
-             (198, 280, APPLE_JUICE))
+    bands = ((0, 180, FRUITS.get(fruit, FRUITS[1])["juice"]), (180, 270, CREAM_LAYER),
+             (270, 380, APPLE_JUICE))
     ctx.save()
     d.clip_to(ctx, body)
     for y0, y1, c in bands:
         d.paint(ctx, d.poly([(0, y0 - 6), (w, y0 + 6), (w, y1 + 6), (0, y1 - 6)]), c, lw=0, outline=False,
                 shade=0.15, shine=0)
+    d.flat(ctx, d.ellipse(88, 70, 22, 44, 0.3), C["white"], 0.45)
     ctx.restore()
-    d.paint(ctx, body, C["white"], lw=lw, shade=0.2, shine=0.5, alpha=0.0)
-    ctx.save()
-    d.clip_to(ctx, body)
-    d.flat(ctx, d.ellipse(90, 70, 22, 40, 0.3), C["white"], 0.45)
-    ctx.restore()
-    _frost(ctx, body, fruit + 30, n=10)
+    _frost(ctx, body, fruit + 30, n=12)
     d.stroke(ctx, body, d.OUT, lw=lw)
 
 
-def stick(ctx, w, h, n=1, length=1.0, **_):
-    """Candy stick, handle end at the top of the picture."""
+def stick(ctx, w, h, n=1, **_):
+    """Candy stick in the upper half of a mould-sized picture, handle end at the top."""
     colour, stripe = STICKS.get(n, STICKS[1])
-    wdt = min(w - 12, 44)
-    _stick(ctx, w / 2, 6, 6 + (h - 12) * length, wdt, colour, stripe, lw=5)
+    wdt = 44
+    _stick(ctx, w / 2, 16, h / 2 + 10, wdt, colour, stripe, lw=5)
     if n == 5:
-        d.paint(ctx, d.star(w / 2, 28, wdt * 0.55, wdt * 0.25), C["white"], lw=3, shade=0)
+        d.paint(ctx, d.star(w / 2, 36, wdt * 0.55, wdt * 0.25), C["white"], lw=3, shade=0)
     if n == 3:
-        d.paint(ctx, d.heart(w / 2, 28, wdt * 0.3), C["white"], lw=3, shade=0)
+        d.paint(ctx, d.heart(w / 2, 38, wdt * 0.3), C["white"], lw=3, shade=0)
 
 
-# ------------------------------------------------------------------ level four cup (300 x 420)
+# ------------------------------------------------------------------ level four cup (260 x 300)
+# Cup body in the lower half (cairo y 150..296), the cream swirl rises above it; toppers
+# (220 x 560, same centre) stand in the swirl.
 
 
 def _cup4_body():
-    return d.poly([(22, 210), (278, 210), (246, 404), (54, 404)], smooth=False)
+    return d.poly([(16, 150), (244, 150), (214, 294), (46, 294)], smooth=False)
 
 
 def cup4(ctx, w, h, n=1, part="cup", **_):
     lw = 6
     colour, pattern_c, pattern = CUPS.get(n, CUPS[1])
     if part == "back":
-        d.paint(ctx, d.ellipse(150, 210, 128, 22), darker(colour, 0.35), lw=lw, shade=0, shine=0)
+        d.paint(ctx, d.ellipse(130, 150, 112, 18), darker(colour, 0.35), lw=lw, shade=0, shine=0)
         return
     if part == "base":
-        d.soft_shadow(ctx, w / 2, h / 2 + 6, w * 0.46, h * 0.34, 0.3)
-        d.paint(ctx, d.ellipse(w / 2, h / 2, w * 0.44, h * 0.3), C["white"], lw=5, shade=0.2, shine=0)
+        d.soft_shadow(ctx, w / 2, h / 2 + 4, w * 0.46, h * 0.36, 0.3)
+        d.paint(ctx, d.ellipse(w / 2, h / 2, w * 0.44, h * 0.3), C["white"], lw=4, shade=0.2, shine=0)
         return
     body = _cup4_body()
     d.paint(ctx, body, colour, lw=lw, shade=0.3, shine=0.3)
@@ -296,25 +301,25 @@ def cup4(ctx, w, h, n=1, part="cup", **_):
     if pattern == "dots":
         for j in range(4):
             for i in range(6):
-                d.flat(ctx, d.circle(40 + i * 46 + (j % 2) * 23, 238 + j * 44, 9), pattern_c)
+                d.flat(ctx, d.circle(30 + i * 42 + (j % 2) * 21, 176 + j * 36, 8), pattern_c)
     elif pattern == "stripes":
         for i in range(8):
-            d.flat(ctx, d.rrect(24 + i * 36, 200, 16, 220, 0), pattern_c, 0.85)
+            d.flat(ctx, d.rrect(18 + i * 32, 140, 14, 170, 0), pattern_c, 0.85)
     elif pattern == "stars":
         for j in range(3):
             for i in range(5):
-                d.flat(ctx, d.star(50 + i * 50 + (j % 2) * 25, 250 + j * 56, 13, 6), pattern_c)
+                d.flat(ctx, d.star(40 + i * 46 + (j % 2) * 23, 184 + j * 44, 12, 5.5), pattern_c)
     elif pattern == "hearts":
         for j in range(3):
             for i in range(5):
-                d.flat(ctx, d.heart(50 + i * 50 + (j % 2) * 25, 248 + j * 56, 11), pattern_c)
+                d.flat(ctx, d.heart(40 + i * 46 + (j % 2) * 23, 182 + j * 44, 10), pattern_c)
     else:
         for j in range(3):
-            pts = [(20 + i * 26, 250 + j * 56 + (12 if i % 2 else -12)) for i in range(11)]
-            d.line(ctx, pts, pattern_c, lw=7)
+            pts = [(10 + i * 24, 186 + j * 42 + (10 if i % 2 else -10)) for i in range(11)]
+            d.line(ctx, pts, pattern_c, lw=6)
     ctx.restore()
     d.stroke(ctx, body, d.OUT, lw=lw)
-    d.paint(ctx, d.rrect(14, 196, 272, 30, 15), lighter(colour, 0.35), lw=lw, shade=0.2, shine=0.3)
+    d.paint(ctx, d.rrect(8, 138, 244, 26, 13), lighter(colour, 0.35), lw=lw, shade=0.2, shine=0.3)
 
 
 def cream4(ctx, w, h, flavour=1, **_):
@@ -322,47 +327,49 @@ def cream4(ctx, w, h, flavour=1, **_):
     lw = 6
     colour = CREAMS.get(flavour, CREAMS[1])
     light = lighter(colour, 0.3)
-    d.paint(ctx, d.poly([(30, 212), (270, 212), (240, 400), (60, 400)]), colour, lw=lw, shade=0.2,
-            shine=0)
-    tiers = ((150, 196, 124, 34), (150, 158, 100, 32), (150, 122, 74, 30), (150, 90, 48, 26))
+    d.paint(ctx, d.poly([(24, 152), (236, 152), (212, 290), (48, 290)]), colour, lw=lw, shade=0.2, shine=0)
+    tiers = ((130, 140, 110, 30), (130, 106, 88, 28), (130, 76, 64, 26), (130, 50, 42, 22))
     for k, (cx, cy, rx, ry) in enumerate(tiers):
         d.paint(ctx, d.ellipse(cx, cy, rx, ry), colour if k % 2 == 0 else light, lw=lw, shade=0.25,
                 shine=0.35)
-    d.paint(ctx, d.poly([(132, 72), (150, 30), (170, 74)], smooth=True), light, lw=lw, shade=0.2, shine=0.3)
+    d.paint(ctx, d.poly([(114, 38), (130, 8), (148, 40)], smooth=True), light, lw=lw, shade=0.2, shine=0.3)
 
 
 def topper(ctx, w, h, n=1, **_):
-    """Level-four cup toppers: they stand in the cream's swirl (upper part of the picture)."""
-    lw = 5
+    """Level-four cup toppers (220 x 560): they rise out of the cream, lower end hidden in it."""
+    lw = 6
     cx = w / 2
-    if n == 1:  # wafer stick
+    if n == 1:  # wafer roll
         ctx.save()
-        ctx.translate(cx + 30, 110)
-        ctx.rotate(0.35)
-        d.paint(ctx, d.rrect(-18, -100, 36, 150, 10), C["wood_light"], lw=lw, shade=0.2)
-        for k in range(6):
-            d.line(ctx, [(-18, -90 + k * 24), (18, -78 + k * 24)], C["wood_dark"], lw=3)
+        ctx.translate(cx + 20, 170)
+        ctx.rotate(0.3)
+        d.paint(ctx, d.rrect(-20, -150, 40, 260, 12), C["wood_light"], lw=lw, shade=0.2)
+        for k in range(9):
+            d.line(ctx, [(-20, -138 + k * 28), (20, -124 + k * 28)], C["wood_dark"], lw=3)
         ctx.restore()
     elif n == 2:  # chocolate stick
         ctx.save()
-        ctx.translate(cx - 30, 100)
-        ctx.rotate(-0.3)
-        d.paint(ctx, d.rrect(-9, -96, 18, 160, 9), C["choc"], lw=lw, shade=0.2, shine=0.4)
-        d.paint(ctx, d.rrect(-9, 24, 18, 40, 9), C["wood_light"], lw=lw, shade=0.1)
+        ctx.translate(cx - 20, 170)
+        ctx.rotate(-0.28)
+        d.paint(ctx, d.rrect(-10, -150, 20, 210, 10), C["choc"], lw=lw, shade=0.2, shine=0.4)
+        d.paint(ctx, d.rrect(-10, 50, 20, 70, 10), C["wood_light"], lw=lw, shade=0.1)
         ctx.restore()
     elif n == 3:  # umbrella
-        d.line(ctx, [(cx + 20, 150), (cx + 40, 30)], C["wood"], lw=8)
-        d.paint(ctx, d.poly([(cx - 40, 50), (cx + 40, 6), (cx + 110, 40), (cx + 40, 34)], smooth=True),
+        d.line(ctx, [(cx + 10, 300), (cx + 30, 60)], d.OUT, lw=13)
+        d.line(ctx, [(cx + 10, 300), (cx + 30, 60)], C["wood_light"], lw=7)
+        d.paint(ctx, d.poly([(cx - 80, 96), (cx + 30, 20), (cx + 105, 80), (cx + 30, 66)], smooth=True),
                 C["pink"], lw=lw, shade=0.2)
-    elif n == 4:  # flag (plain colours, no letters)
-        d.line(ctx, [(cx, 160), (cx, 10)], C["wood"], lw=8)
-        d.paint(ctx, d.poly([(cx, 14), (cx + 80, 34), (cx, 56)]), C["button_green"], lw=lw, shade=0.1)
-        d.paint(ctx, d.star(cx + 28, 35, 11, 5), C["yellow"], lw=3, shade=0)
+    elif n == 4:  # flag (plain colours and a star, no letters)
+        d.line(ctx, [(cx, 300), (cx, 30)], d.OUT, lw=13)
+        d.line(ctx, [(cx, 300), (cx, 30)], C["wood_light"], lw=7)
+        d.paint(ctx, d.poly([(cx + 4, 34), (cx + 96, 62), (cx + 4, 94)]), C["button_green"], lw=lw, shade=0.1)
+        d.paint(ctx, d.star(cx + 36, 63, 14, 6), C["yellow"], lw=3, shade=0)
     elif n == 5:  # cherry
-        d.line(ctx, [(cx, 70), (cx + 20, 20)], C["leaf_dark"], lw=6, smooth=True)
-        d.paint(ctx, d.circle(cx, 86, 26), C["red"], lw=lw, shade=0.25, shine=0.5)
+        d.line(ctx, [(cx, 130), (cx + 14, 80), (cx + 34, 50)], C["leaf_dark"], lw=8, smooth=True)
+        d.paint(ctx, d.ellipse(cx + 44, 52, 20, 9, -0.5), C["leaf"], lw=4, shade=0, shine=0)
+        d.paint(ctx, d.circle(cx, 150, 32), C["red"], lw=lw, shade=0.25, shine=0.5)
     else:  # lollipop
-        d.paint(ctx, d.rrect(cx - 5, 60, 10, 100, 5), C["white"], lw=4, shade=0, shine=0)
-        d.paint(ctx, d.circle(cx, 56, 44), C["teal"], lw=lw, shade=0.2)
+        d.paint(ctx, d.rrect(cx - 6, 100, 12, 200, 6), C["white"], lw=4, shade=0, shine=0)
+        d.paint(ctx, d.circle(cx, 82, 56), C["teal"], lw=lw, shade=0.2)
         for k in range(3):
-            d.stroke(ctx, d.circle(cx, 56, 12 + k * 10), C["white"], lw=5, alpha=0.85)
+            d.stroke(ctx, d.circle(cx, 82, 14 + k * 13), C["white"], lw=6, alpha=0.85)

@@ -84,6 +84,27 @@ def whole_fruit(ctx, cx, cy, r, info, lw=5, face=True):
                    darker(skin, 0.2), lw=3)
         ctx.restore()
         d.stroke(ctx, body, d.OUT, lw=lw)
+    elif kind == "banana":
+        def crescent(c):
+            c.move_to(cx - r * 1.0, cy - r * 0.55)
+            c.curve_to(cx - r * 0.7, cy + r * 1.0, cx + r * 0.7, cy + r * 1.0, cx + r * 1.0, cy - r * 0.6)
+            c.curve_to(cx + r * 0.6, cy - r * 0.05, cx - r * 0.5, cy - r * 0.05, cx - r * 1.0, cy - r * 0.55)
+            c.close_path()
+        d.paint(ctx, crescent, skin, lw=lw, shade=0.3, shine=0.35)
+        d.paint(ctx, d.rrect(cx + r * 0.9, cy - r * 0.82, r * 0.16, r * 0.26, r * 0.05), C["wood_dark"],
+                lw=lw * 0.7, shade=0, shine=0)
+        d.flat(ctx, d.circle(cx - r * 1.0, cy - r * 0.55, r * 0.07), C["wood_dark"])
+        cy += r * 0.2
+    elif kind == "apple":
+        body = d.poly([(cx, cy - r * 0.6), (cx + r * 0.5, cy - r * 0.88), (cx + r * 0.95, cy - r * 0.4),
+                       (cx + r * 0.9, cy + r * 0.45), (cx + r * 0.45, cy + r * 0.92), (cx, cy + r * 0.8),
+                       (cx - r * 0.45, cy + r * 0.92), (cx - r * 0.9, cy + r * 0.45), (cx - r * 0.95, cy - r * 0.4),
+                       (cx - r * 0.5, cy - r * 0.88)], smooth=True, tension=0.5)
+        d.paint(ctx, d.rrect(cx - r * 0.06, cy - r * 1.05, r * 0.12, r * 0.45, r * 0.05), C["wood_dark"],
+                lw=lw * 0.7, shade=0, shine=0)
+        d.paint(ctx, body, skin, lw=lw, shade=0.3, shine=0.45)
+        d.paint(ctx, d.ellipse(cx + r * 0.3, cy - r * 0.85, r * 0.28, r * 0.12, -0.4), C["leaf"],
+                lw=lw * 0.8, shade=0.1, shine=0)
     else:
         d.paint(ctx, d.circle(cx, cy, r), skin, lw=lw, shade=0.3, shine=0.4)
     if face and r > 30:
@@ -108,6 +129,11 @@ def slice_path(cx, cy, r, kind):
                       smooth=True, tension=0.55)
     if kind == "kiwi":
         return d.ellipse(cx, cy, r, r * 0.8)
+    if kind == "apple":
+        return d.poly([(cx, cy - r * 0.62), (cx + r * 0.55, cy - r * 0.9), (cx + r * 0.98, cy - r * 0.35),
+                       (cx + r * 0.85, cy + r * 0.5), (cx + r * 0.4, cy + r * 0.92), (cx, cy + r * 0.8),
+                       (cx - r * 0.4, cy + r * 0.92), (cx - r * 0.85, cy + r * 0.5), (cx - r * 0.98, cy - r * 0.35),
+                       (cx - r * 0.55, cy - r * 0.9)], smooth=True, tension=0.5)
     if kind == "watermelon":
         def half_moon(ctx):
             ctx.move_to(cx - r, cy - r * 0.35)
@@ -153,6 +179,17 @@ def slice_face(ctx, cx, cy, r, info, lw=5):
         for k in range(5):
             x = cx - r * 0.5 + k * r * 0.25
             d.flat(ctx, d.ellipse(x, cy + r * 0.1 + (k % 2) * r * 0.15, r * 0.05, r * 0.08), seed)
+    elif kind == "banana":
+        for k in range(6):
+            a = k * math.pi / 3
+            d.flat(ctx, d.ellipse(cx + math.cos(a) * r * 0.28, cy + math.sin(a) * r * 0.28, r * 0.05, r * 0.08, a),
+                   seed)
+        d.flat(ctx, d.circle(cx, cy, r * 0.12), lighter(flesh, 0.5))
+    elif kind == "apple":
+        d.stroke(ctx, d.star(cx, cy + r * 0.05, r * 0.3, r * 0.16, n=5, smooth=True), darker(flesh, 0.12), lw=4)
+        for k in range(5):
+            a = -math.pi / 2 + k * 2 * math.pi / 5
+            d.flat(ctx, d.drop(cx + math.cos(a) * r * 0.2, cy + r * 0.05 + math.sin(a) * r * 0.2, r * 0.05), seed)
     elif kind == "pineapple":
         d.flat(ctx, d.circle(cx, cy, r * 0.22), darker(flesh, 0.08))
         for k in range(10):

@@ -334,20 +334,21 @@ def gas_stove(ctx, w, h, **_):
 
 
 def choc_stove(ctx, w, h, **_):
-    """Chocolate stove: hob with one plate; knob and lamps sit on its front panel."""
-    lw = 6
-    d.soft_shadow(ctx, w / 2, h - 10, w * 0.48, 14, 0.25)
-    d.paint(ctx, d.rrect(lw, h * 0.28, w - 2 * lw, h * 0.7, 30), C["button_blue"], lw=lw, shade=0.3,
-            shine=0.25)
-    d.paint(ctx, d.rrect(lw + 16, h * 0.64, w - 2 * lw - 32, h * 0.3, 20), C["white"], lw=lw - 1,
-            shade=0.1, shine=0)
-    d.paint(ctx, d.rrect(lw + 4, h * 0.18, w - 2 * lw - 8, h * 0.16, 18), C["grey_light"], lw=lw,
-            shade=0.15, shine=0)
-    d.paint(ctx, d.ellipse(w / 2, h * 0.22, w * 0.3, h * 0.07), C["grey_dark"], lw=lw, shade=0, shine=0)
-    d.stroke(ctx, d.ellipse(w / 2, h * 0.22, w * 0.2, h * 0.045), C["red"], lw=4, alpha=0.7)
-    for k in range(2):
-        x = w * 0.14 + k * w * 0.72
-        d.paint(ctx, d.rrect(x - 22, h * 0.72, 44, 44, 12), C["yellow"], lw=4, shade=0.15)
+    """Wide hob (760 x 280); knob and lamps sit in the middle of its front strip (y 52 up)."""
+    lw = 7
+    d.soft_shadow(ctx, w / 2, h - 8, w * 0.48, 12, 0.25)
+    d.paint(ctx, d.rrect(lw, 66, w - 2 * lw, h - 72, 34), C["button_blue"], lw=lw, shade=0.3, shine=0.2)
+    d.paint(ctx, d.rrect(lw + 4, 40, w - 2 * lw - 8, 60, 26), C["grey_light"], lw=lw, shade=0.15, shine=0)
+    d.paint(ctx, d.ellipse(w / 2, 70, 200, 28), C["grey_dark"], lw=lw, shade=0, shine=0)
+    d.stroke(ctx, d.ellipse(w / 2, 70, 140, 18), C["red"], lw=5, alpha=0.7)
+    d.paint(ctx, d.rrect(w / 2 - 150, h - 96, 300, 84, 28), C["white"], lw=lw - 1, shade=0.1, shine=0)
+    for sx in (90, w - 90):
+        d.paint(ctx, d.circle(sx, h - 60, 26), C["yellow"], lw=5, shade=0.2)
+        d.paint(ctx, d.star(sx, h - 60, 14, 6), C["white"], lw=3, shade=0)
+    for k in range(6):
+        x = 200 + k * 72 if k < 3 else w - 200 - (k - 3) * 72
+        if abs(x - w / 2) > 170:
+            d.flat(ctx, d.heart(x, 170, 12), lighter(C["button_blue"], 0.45))
 
 
 def pan(ctx, w, h, part="back", **_):

@@ -263,7 +263,8 @@ def mixing_bowl(ctx, w, h, part="back", frame=1, **_):
                 C["white"], lw=4, shade=0.12, shine=0.3)
 
 
-# ------------------------------------------------------------------ cream machine (420 x 520)
+# ------------------------------------------------------------------ cream machine (400 x 340)
+# The button sits at (centre, 75 from the bottom); the nozzle at the bottom centre.
 
 
 def cream_machine(ctx, w, h, flavour=1, made=True, **_):
@@ -271,29 +272,27 @@ def cream_machine(ctx, w, h, flavour=1, made=True, **_):
     colour = CREAMS.get(flavour, CREAMS[1])
     body = C["white"] if made else C["grey_light"]
     accent = colour if made else mix(colour, C["grey"], 0.65)
-    d.soft_shadow(ctx, w / 2, h - 16, w * 0.4, 16, 0.25)
-    # nozzle
-    d.paint(ctx, d.poly([(w / 2 - 26, h - 70), (w / 2 + 26, h - 70), (w / 2 + 12, h - 18), (w / 2 - 12, h - 18)]),
+    d.paint(ctx, d.poly([(w / 2 - 24, 282), (w / 2 + 24, 282), (w / 2 + 12, 334), (w / 2 - 12, 334)]),
             C["steel"], lw=lw - 2, shade=0.2, shine=0)
-    d.paint(ctx, d.rrect(30, 150, w - 60, h - 230, 40), body, lw=lw, shade=0.25, shine=0.3)
-    d.paint(ctx, d.rrect(30, 380, w - 60, 100, 34), accent, lw=lw, shade=0.25, shine=0.2)
-    # top: a big cream swirl of the flavour
-    for k, (cy, rx, ry) in enumerate(((150, 170, 44), (108, 130, 40), (70, 90, 34), (38, 52, 26))):
+    d.paint(ctx, d.rrect(26, 84, w - 52, 210, 36), body, lw=lw, shade=0.25, shine=0.3)
+    d.paint(ctx, d.rrect(26, 236, w - 52, 58, 28), accent, lw=lw, shade=0.25, shine=0.2)
+    for k, (cy, rx, ry) in enumerate(((88, 150, 30), (62, 112, 28), (38, 76, 24), (18, 42, 16))):
         c = accent if k % 2 == 0 else lighter(accent, 0.3)
         d.paint(ctx, d.ellipse(w / 2, cy, rx, ry), c, lw=lw, shade=0.25, shine=0.35)
-    # round window with the flavour's fruit
-    d.paint(ctx, d.circle(w / 2, 270, 88), lighter(accent, 0.55), lw=lw, shade=0.15, shine=0)
+    d.paint(ctx, d.circle(w / 2, 162, 62), lighter(accent, 0.55), lw=lw, shade=0.15, shine=0)
     info = dict(FRUITS.get(flavour, FRUITS[1]))
     if not made:
         info = {k: (mix(v, C["grey"], 0.6) if isinstance(v, tuple) else v) for k, v in info.items()}
-    whole_fruit(ctx, w / 2, 272, 58, info, lw=5, face=made)
+    whole_fruit(ctx, w / 2, 164, 42, info, lw=5, face=made)
     if not made:
-        d.paint(ctx, d.circle(w / 2 + 66, 330, 30), C["button_orange"], lw=5, shade=0.2)
-        d.line(ctx, [(w / 2 + 56, 330), (w / 2 + 76, 330)], C["white"], lw=7)
-        d.line(ctx, [(w / 2 + 66, 320), (w / 2 + 66, 340)], C["white"], lw=7)
+        # a "make it first" badge: a little blender sign
+        d.paint(ctx, d.circle(w / 2 + 100, 150, 30), C["button_orange"], lw=5, shade=0.2)
+        d.paint(ctx, d.rrect(w / 2 + 88, 128, 24, 30, 6), C["white"], lw=3, shade=0, shine=0)
+        d.paint(ctx, d.rrect(w / 2 + 84, 160, 32, 12, 4), C["white"], lw=3, shade=0, shine=0)
     else:
         for k in range(3):
-            d.paint(ctx, d.star(70 + k * 30, 200, 12, 5), C["yellow"], lw=3, shade=0)
+            d.paint(ctx, d.star(68 + k * 28, 120, 11, 5), C["yellow"], lw=3, shade=0)
+            d.paint(ctx, d.star(w - 68 - k * 28, 120, 11, 5), C["yellow"], lw=3, shade=0)
 
 
 def machine_button(ctx, w, h, on=False, **_):

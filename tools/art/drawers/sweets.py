@@ -2,7 +2,7 @@
 import math
 
 from .. import draw as d
-from ..palette import C, FLAVOURS, FRUITS, darker, lighter
+from ..palette import C, FRUIT_KINDS, darker, lighter
 from .food import slice_face, whole_fruit
 
 # Item names per decoration category (category 4 = level-four toppers).
@@ -78,10 +78,10 @@ def draw_item(ctx, item, cx, cy, s, lw=4):
         d.paint(ctx, d.circle(cx - r * 0.32, cy + r * 0.38, r * 0.42), C["red"], lw=lw, shade=0.25, shine=0.6)
         d.paint(ctx, d.circle(cx + r * 0.4, cy + r * 0.45, r * 0.38), C["red"], lw=lw, shade=0.25, shine=0.6)
     elif item in ("strawberry", "blueberry", "grape"):
-        info = {"strawberry": FRUITS[1], "blueberry": FLAVOURS[6], "grape": FRUITS[5]}[item]
+        info = FRUIT_KINDS[item]
         whole_fruit(ctx, cx, cy, r * 0.85, info, lw=lw, face=False)
     elif item in ("kiwi", "orange"):
-        info = FRUITS[3] if item == "kiwi" else FRUITS[2]
+        info = FRUIT_KINDS[item]
         slice_face(ctx, cx, cy, r * 0.85, info, lw=lw)
     elif item == "banana":
         d.paint(ctx, d.circle(cx, cy, r * 0.8), C["lemon"], lw=lw, shade=0.15, shine=0.3)
@@ -148,12 +148,12 @@ def draw_item(ctx, item, cx, cy, s, lw=4):
         from .candy import topper
 
         n = {"t_wafer": 1, "t_choc": 2, "t_umbrella": 3, "t_flag": 4, "t_cherry": 5, "t_lolly": 6}[item]
-        # toppers stand in the upper middle of a 300 x 420 cup picture
-        k = s / 150.0
+        # toppers stand in the upper part of a 220 x 560 picture
+        k = s / 240.0
         ctx.save()
-        ctx.translate(cx - 160 * k, cy - 90 * k)
+        ctx.translate(cx - 110 * k, cy - 150 * k)
         ctx.scale(k, k)
-        topper(ctx, 300, 420, n=n)
+        topper(ctx, 220, 560, n=n)
         ctx.restore()
     else:
         d.paint(ctx, d.star(cx, cy, r, r * 0.5), C["yellow"], lw=lw, shade=0.2, shine=0.5)
@@ -190,20 +190,20 @@ def level_button(ctx, w, h, n=1, **_):
         ctx.scale(0.78, 0.72)
         l2_candy(ctx, 318, 570, flavour=1, part="candy")
     elif n == 3:
-        ctx.translate(cx - 130 * 0.95, 140)
-        ctx.scale(0.95, 0.95)
+        ctx.translate(cx - 130 * 0.85, 110)
+        ctx.scale(0.85, 0.85)
         from .candy import stick
         ctx.save()
-        ctx.translate(130 + 28, 440)
+        ctx.translate(260, 600)
         ctx.rotate(math.pi)
-        stick(ctx, 56, 440, n=2)
+        stick(ctx, 260, 600, n=2)
         ctx.restore()
-        l3_candy(ctx, 260, 440, fruit=1)
+        l3_candy(ctx, 260, 600, fruit=1)
     else:
-        ctx.translate(cx - 150 * 1.05, 110)
-        ctx.scale(1.05, 1.05)
-        cream4(ctx, 300, 420, flavour=5)
-        cup4(ctx, 300, 420, n=1)
+        ctx.translate(cx - 130 * 1.3, 120)
+        ctx.scale(1.3, 1.3)
+        cream4(ctx, 260, 300, flavour=3)
+        cup4(ctx, 260, 300, n=1)
     ctx.restore()
     for k, (sx, sy) in enumerate(((0.12, 0.32), (0.88, 0.4), (0.8, 0.75), (0.18, 0.68))):
         d.paint(ctx, d.star(w * sx, h * sy, 20, 8, n=4), C["white"], lw=3.5, shade=0)
