@@ -415,7 +415,7 @@ void Node::scheduleOnce(std::function<void(float)> fn, float delay, const std::s
     rec->key = key;
     rec->fn = std::move(fn);
     rec->repeatsLeft = 0;
-    rec->delayLeft = delay > 0 ? delay : 0;
+    rec->delayLeft = Action::seconds(delay);
     addTimer(std::move(rec));
 }
 
@@ -424,9 +424,9 @@ void Node::schedule(std::function<void(float)> fn, float interval, unsigned repe
     auto rec = std::make_shared<TimerRecord>();
     rec->key = key;
     rec->fn = std::move(fn);
-    rec->interval = interval > 0 ? interval : 0;
+    rec->interval = Action::seconds(interval);
     rec->repeatsLeft = repeat;
-    rec->delayLeft = delay > 0 ? delay : 0;
+    rec->delayLeft = Action::seconds(delay);
     addTimer(std::move(rec));
 }
 

@@ -1,0 +1,24 @@
+// A running scene under the test driver: the common start of the core tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/Scene.h"
+#include "engine/core/TestDriver.h"
+
+class CoreFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        driver = std::make_unique<qe::TestDriver>();
+        scene = qe::Scene::create();
+        driver->run(scene);
+    }
+    void TearDown() override {
+        scene.reset();
+        driver.reset();
+    }
+    std::unique_ptr<qe::TestDriver> driver;
+    std::shared_ptr<qe::Scene> scene;
+};

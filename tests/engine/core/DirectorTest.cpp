@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Input.h"
+#include "engine/core/Layer.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TestDriver.h"
+
+using namespace qe;
+
+namespace {
+
+// A scene that counts what reaches it.
+struct Probe {
+    std::shared_ptr<Scene> scene = Scene::create();
+    std::shared_ptr<Node> mover = Node::create();
+    int touches = 0;
+    int keys = 0;
+    int ticks = 0;
+    Probe() {
+        scene->addChild(mover);
+        auto l = TouchListener::create();
+        l->onTouchBegan = [this](const Touch&) {
+            ++touches;
+            return true;
+        };
+        scene->addTouchListener(l);
+        auto k = KeyListener::create();
+        k->onKeyReleased = [this](KeyCode) { ++keys; };
+        scene->addKeyListener(k);
+        scene->schedule([this](float) { ++ticks; }, 0.1f, "tick");
+        mover->runAction(moveBy(10.0f, {100, 0}));
+    }
+};
+
+}  // namespace
+
+TEST(DirectorStack, PushPausesBelowAndPopResumesExactly) {
+    TestDriver drv;
+    Probe below, top;
+    drv.run(below.scene);
+    drv.advance(1.0);
+    EXPECT_EQ(below.ticks, 10);
+    const float x = below.mover->position().x;
+    drv.director().pushScene(top.scene);
+    EXPECT_EQ(drv.director().stackSize(), 2u);
+    EXPECT_EQ(drv.director().runningScene(), top.scene.get());
+    drv.advance(3.0);
+    drv.tap({10, 10});
+    drv.pressBack();
+    EXPECT_EQ(below.ticks, 10);               // no timers
+    EXPECT_EQ(below.mover->position().x, x);  // no actions
+    EXPECT_EQ(below.touches, 0);              // no input
+    EXPECT_EQ(below.keys, 0);
+    EXPECT_EQ(top.ticks, 30);
+    EXPECT_EQ(top.touches, 1);
+    EXPECT_EQ(top.keys, 1);
+    std::weak_ptr<Scene> weakTop = top.scene;
+    top.scene.reset();
+    drv.director().popScene();
+    EXPECT_TRUE(weakTop.expired());
+    drv.advance(1.0);
+    EXPECT_EQ(below.ticks, 20);
+    EXPECT_NEAR(below.mover->position().x, 20, 1e-3);  // 2 s of its own time
+}
+
+TEST(DirectorStack, PopWithOneSceneDoesNothingButWarn) {
+    TestDriver drv;
+    Probe only;
+    drv.run(only.scene);
+    LogCapture log;
+    drv.director().popScene();
+    EXPECT_EQ(log.warnings(), 1u);
+    EXPECT_EQ(drv.director().stackSize(), 1u);
+    EXPECT_EQ(drv.director().runningScene(), only.scene.get());
+    drv.advance(0.5);
+    EXPECT_EQ(only.ticks, 5);
+}
+
+TEST(DirectorStack, ReplaceAllScenesReleasesEveryScene) {
+    TestDriver drv;
+    std::weak_ptr<Scene> w1, w2, w3;
+    {
+        auto s1 = Scene::create(), s2 = Scene::create(), s3 = Scene::create();
+        w1 = s1, w2 = s2, w3 = s3;
+        drv.run(s1);
+        drv.director().pushScene(s2);
+        drv.director().pushScene(s3);
+    }
+    auto fresh = Scene::create();
+    drv.director().replaceAllScenes(fresh, 1.0f);
+    EXPECT_EQ(drv.director().stackSize(), 1u);
+    EXPECT_EQ(drv.director().runningScene(), fresh.get());
+    EXPECT_TRUE(w1.expired());
+    EXPECT_TRUE(w2.expired());
+    EXPECT_FALSE(w3.expired());  // still drawn while the picture fades to black
+    drv.advance(1.0);
+    EXPECT_TRUE(w3.expired());
+}
+
+TEST(DirectorStack, FadeIgnoresInputAndRunsTheIncomingSceneFromItsStart) {
+    TestDriver drv;
+    Probe out, in;
+    drv.run(out.scene);
+    drv.advance(0.5);
+    in.scene->scheduleOnce([&](float) {}, 8.0f, "route");
+    double routedAt = -1;
+    in.scene->scheduleOnce([&](float) { routedAt = drv.director().totalTime(); }, 1.5f, "r");
+    std::weak_ptr<Scene> weakOut = out.scene;
+    drv.director().replaceScene(in.scene, 1.0f);
+    EXPECT_TRUE(drv.director().isFading());
+    EXPECT_FALSE(out.scene->isRunning());  // stopped at once
+    const int outTicks = out.ticks;
+    drv.step(30);
+    EXPECT_NEAR(drv.director().fadeAlpha(), 1.0, 1e-6);  // black at the middle
+    drv.tap({10, 10});
+    drv.pressBack();
+    EXPECT_EQ(in.touches, 0);
+    EXPECT_EQ(in.keys, 0);
+    EXPECT_EQ(in.ticks, 5);  // its timers run during the fade
+    drv.step(30);
+    EXPECT_FALSE(drv.director().isFading());
+    EXPECT_EQ(out.ticks, outTicks);
+    out.scene.reset();
+    EXPECT_TRUE(weakOut.expired());
+    drv.tap({10, 10});
+    EXPECT_EQ(in.touches, 1);
+    drv.advance(1.0);
+    EXPECT_NEAR(routedAt, 0.5 + 1.5, 1e-6);
+}
+
+TEST(DirectorStack, FadeDrawsOutgoingThenIncomingUnderABlackQuad) {
+    TestDriver drv;
+    auto out = Scene::create(), in = Scene::create();
+    out->addChild(LayerColor::create({255, 0, 0, 255}));
+    in->addChild(LayerColor::create({0, 0, 255, 255}));
+    drv.run(out);
+    drv.director().replaceScene(in, 1.0f);
+    drv.step(15);
+    auto quads = drv.backend().lastFrameQuads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[0].bl.color.r, 255);                    // outgoing picture
+    EXPECT_EQ(quads[1].bl.color, (Color4B{0, 0, 0, 128}));  // half-way to black
+    drv.step(30);
+    quads = drv.backend().lastFrameQuads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[0].bl.color.b, 255);  // incoming picture
+    EXPECT_EQ(quads[1].bl.color.a, 128);
+    drv.step(15);
+    EXPECT_EQ(drv.backend().lastFrameQuads().size(), 1u);
+}
+
+TEST(DirectorStack, ReplaceWithoutFadeAndRunWhileRunning) {
+    TestDriver drv;
+    auto a = Scene::create(), b = Scene::create(), c = Scene::create();
+    drv.run(a);
+    drv.director().replaceScene(b, 0);
+    EXPECT_FALSE(drv.director().isFading());
+    EXPECT_FALSE(a->isRunning());
+    EXPECT_TRUE(b->isRunning());
+    drv.run(c);  // acts as a replacement
+    EXPECT_EQ(drv.director().runningScene(), c.get());
+    EXPECT_EQ(drv.director().stackSize(), 1u);
+}
+
+TEST(DirectorStack, ReplaceFromInsideTheOutgoingScenesTimer) {
+    TestDriver drv;
+    std::weak_ptr<Scene> weakFirst;
+    auto second = Scene::create();
+    {
+        auto first = Scene::create();
+        weakFirst = first;
+        first->scheduleOnce([&](float) { drv.director().replaceScene(second, 1.0f); }, 0.4f,
+                            "transition");
+        drv.run(first);
+    }
+    drv.advance(0.4);
+    EXPECT_EQ(drv.director().runningScene(), second.get());
+    drv.advance(1.0);
+    EXPECT_TRUE(weakFirst.expired());
+}
+
+TEST(DirectorStack, StoppedAnimationRunsNoFrames) {
+    TestDriver drv;
+    Probe p;
+    drv.run(p.scene);
+    drv.director().stopAnimation();
+    drv.advance(1.0);
+    EXPECT_EQ(p.ticks, 0);
+    EXPECT_EQ(drv.director().totalFrames(), 0u);
+    drv.director().startAnimation();
+    drv.advance(1.0);
+    EXPECT_EQ(p.ticks, 10);
+}
+
+TEST(DirectorStack, RealTimeClockCutsStallsAndSkipsTheBackgroundGap) {
+    TestDriver drv;
+    Director& d = drv.director();
+    d.setClockMode(ClockMode::RealTime);
+    d.runWithScene(Scene::create());
+    d.mainLoop(0.02);
+    EXPECT_NEAR(d.totalTime(), 0.02, 1e-9);
+    d.mainLoop(5.0);
+    EXPECT_NEAR(d.totalTime(), 0.27, 1e-9);
+    d.stopAnimation();
+    d.mainLoop(0.5);
+    d.startAnimation();
+    d.mainLoop(100.0);  // the time spent in the background does not count
+    EXPECT_NEAR(d.totalTime(), 0.27 + 1.0 / 60, 1e-9);
+}
+
+TEST(DirectorStack, DesignResolutionExactFit) {
+    TestDriver drv;
+    Director& d = drv.director();
+    Director::resetInstance();
+    Director& fresh = Director::instance();
+    fresh.setFrameSize(1536, 1024);
+    EXPECT_EQ(fresh.visibleSize(), Size(1536, 1024));  // before a design size is set
+    fresh.setDesignResolution(768, 1024);
+    EXPECT_EQ(fresh.visibleSize(), Size(768, 1024));
+    EXPECT_EQ(fresh.frameScale(), Vec2(2, 1));
+    EXPECT_EQ(fresh.frameToDesign({0, 0}), Vec2(0, 1024));  // top-left pixel
+    EXPECT_EQ(fresh.frameToDesign({1536, 1024}), Vec2(768, 0));
+    EXPECT_EQ(fresh.designToFrame({384, 512}), Vec2(768, 512));
+    (void)d;
+}
