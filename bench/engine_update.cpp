@@ -1,0 +1,61 @@
+// links: engine_core
+// Cost of one frame of the scene graph for 10,000 sprites, each running a forever-repeating
+// sequence of a move, a turn and a scale. Reported as nanoseconds per node per frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+
+namespace {
+
+constexpr int kNodes = 10000;
+
+std::shared_ptr<qe::Scene> buildScene() {
+    qe::Director::resetInstance();
+    qe::Director& d = qe::Director::instance();
+    d.setDesignResolution(768, 1024);
+    auto scene = qe::Scene::create();
+    for (int i = 0; i < kNodes; ++i) {
+        auto s = qe::Sprite::create("bench.png");  // size-only placeholder texture
+        s->setPosition(float(i % 768), float(i % 1024));
+        s->runAction(qe::repeatForever(
+            qe::sequence(qe::moveBy(0.5f, {10, 5}), qe::rotateBy(0.3f, 90), qe::scaleTo(0.2f, 1.5f),
+                         qe::moveBy(0.5f, {-10, -5}), qe::scaleTo(0.2f, 1.0f))));
+        scene->addChild(s);
+    }
+    d.runWithScene(scene);
+    return scene;
+}
+
+void perNode(benchmark::State& state) {
+    state.counters["ns_per_node"] =
+        benchmark::Counter(double(state.iterations()) * kNodes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Actions only: what a frame costs before drawing.
+void BM_UpdateActions(benchmark::State& state) {
+    auto scene = buildScene();
+    for (auto _ : state) scene->step(1.0 / 60.0);
+    perNode(state);
+    qe::Director::resetInstance();
+}
+BENCHMARK(BM_UpdateActions)->Unit(benchmark::kMicrosecond);
+
+// A whole frame through the director: actions, then the visit into the render queue.
+void BM_FrameWithVisit(benchmark::State& state) {
+    auto scene = buildScene();
+    qe::Director& d = qe::Director::instance();
+    for (auto _ : state) d.mainLoop(1.0 / 60.0);
+    perNode(state);
+    qe::Director::resetInstance();
+}
+BENCHMARK(BM_FrameWithVisit)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
