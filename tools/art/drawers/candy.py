@@ -190,11 +190,11 @@ def cup2_lid(ctx, w, h, **_):
 
 
 def fruit_set(ctx, w, h, fruit=1, **_):
-    """Slices of the chosen fruit stacked inside the juice."""
+    """Slices of the chosen fruit floating inside the juice."""
     from .food import fruit_slice
 
-    for k, (x, y, r, a) in enumerate(((0.35, 0.2, 0.3, 0.3), (0.66, 0.35, 0.28, -0.4), (0.34, 0.52, 0.3, 0.8),
-                                      (0.64, 0.7, 0.27, 0.1), (0.4, 0.85, 0.24, -0.6))):
+    for x, y, r, a in ((0.34, 0.16, 0.2, 0.3), (0.68, 0.3, 0.19, -0.4), (0.36, 0.47, 0.21, 0.8),
+                       (0.66, 0.64, 0.18, 0.1), (0.4, 0.82, 0.19, -0.6)):
         fruit_slice(ctx, w * x, h * y, w * r, fruit, a, lw=4)
 
 

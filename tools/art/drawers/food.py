@@ -148,8 +148,10 @@ def slice_path(cx, cy, r, kind):
     return d.circle(cx, cy, r)
 
 
-def slice_face(ctx, cx, cy, r, info, lw=5):
+def slice_face(ctx, cx, cy, r, info, lw=5, half=False):
     kind = info["kind"]
+    if half and kind == "watermelon":
+        kind = "round_melon"
     skin, flesh, seed = info["skin"], info["flesh"], info["seed"]
     path = slice_path(cx, cy, r, kind)
     d.paint(ctx, path, skin, lw=lw, shade=0.15, shine=0)
@@ -175,7 +177,7 @@ def slice_face(ctx, cx, cy, r, info, lw=5):
     elif kind == "strawberry":
         d.flat(ctx, d.poly([(cx, cy + r * 0.6), (cx - r * 0.3, cy - r * 0.1), (cx, cy - r * 0.45),
                             (cx + r * 0.3, cy - r * 0.1)], smooth=True), lighter(flesh, 0.5))
-    elif kind == "watermelon":
+    elif kind in ("watermelon", "round_melon"):
         for k in range(5):
             x = cx - r * 0.5 + k * r * 0.25
             d.flat(ctx, d.ellipse(x, cy + r * 0.1 + (k % 2) * r * 0.15, r * 0.05, r * 0.08), seed)
@@ -224,7 +226,7 @@ def fruit_half_layer(ctx, w, h, fruit=1, layer=1, **_):
     ctx.save()
     ctx.rectangle(x0, 0, x1 - x0, h)
     ctx.clip()
-    slice_face(ctx, cx, cy, min(w, h) * 0.45, info, lw=5)
+    slice_face(ctx, cx, cy, min(w, h) * 0.45, info, lw=5, half=True)
     ctx.restore()
 
 

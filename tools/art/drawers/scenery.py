@@ -82,7 +82,7 @@ def kitchen_water(ctx, w, h, frame=1, **_):
 def kitchen_front(ctx, w, h, **_):
     """Warm kitchen wall with a big open window, a shelf, tiles and the work table."""
     lw = 6
-    win = (60, 24, w - 120, 370)
+    win = (60, -40, w - 120, 434)  # open to the top edge: the birds fly up out of sight
     # wall with the window cut out
     ctx.save()
     ctx.new_path()
@@ -121,7 +121,6 @@ def kitchen_front(ctx, w, h, **_):
             d.line(ctx, [(xx, 20), (xx - sgn * 6, 200), (xx, 380)], darker(C["pink"], 0.15), lw=3,
                    smooth=True)
         d.paint(ctx, d.rrect(x0 + (-10 if side == 0 else -60), 300, 70, 26, 13), C["yellow"], lw=4)
-    d.paint(ctx, d.rrect(0, -10, w, 34, 10), C["pink_light"], lw=lw, shade=0.1, shine=0)
     # shelf under the window (ingredients stand on it)
     d.paint(ctx, d.rrect(20, 402, w - 40, 26, 10), C["wood"], lw=lw, shade=0.3, shine=0.2)
     for x in (90, w - 90):
