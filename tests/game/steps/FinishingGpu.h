@@ -1,0 +1,125 @@
+// A headless GPU for the finishing scenes' tests: one EGL context per test binary with a GL
+// renderer drawing into a 768 x 1024 offscreen screen (one pixel per design unit), textures
+// decoded from the built asset folder, and a fresh writable folder per test.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/core/Director.h"
+#include "engine/core/TestDriver.h"
+#include "engine/render/GLContext.h"
+#include "engine/render/GLRenderBackend.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/TextureCache.h"
+#include "engine/storage/FileSystem.h"
+
+namespace finishing_test {
+
+constexpr int kScreenW = 768;
+constexpr int kScreenH = 1024;
+
+struct Gpu {
+    qe::HeadlessContext context;
+    std::shared_ptr<qe::GLRenderBackend> backend = std::make_shared<qe::GLRenderBackend>();
+    std::shared_ptr<qe::TextureCache> textures;
+    bool ok = false;
+    std::string error;
+};
+
+inline Gpu& gpu() {
+    // Lives until exit: GL objects must not outlive the context, and Mesa's driver stays
+    // loaded so LeakSanitizer can name its few kilobytes instead of "<unknown module>".
+    static Gpu* state = [] {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        const char* libs[] = {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+        for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+        auto* g = new Gpu;
+        if (!g->context.create()) {
+            g->error = g->context.error();
+        } else if (!g->backend->init(kScreenW, kScreenH, &g->error)) {
+        } else if (!g->backend->createOffscreenScreen(kScreenW, kScreenH)) {
+            g->error = "offscreen screen";
+        } else {
+            qe::FileSystem::shared().setAssetSearchPaths({QUILLAMON_TEST_ASSET_DIR});
+            g->textures = std::make_shared<qe::TextureCache>([](const std::string& name) {
+                return qe::FileSystem::shared().resolveAsset(name);
+            });
+            g->ok = true;
+        }
+        return g;
+    }();
+    return *state;
+}
+
+// A folder under /tmp for what a test writes, removed with its files afterwards.
+class TempFolder {
+  public:
+    TempFolder() {
+        char pattern[] = "/tmp/quillamon-finishing-XXXXXX";
+        if (mkdtemp(pattern)) path_ = pattern;
+    }
+    ~TempFolder() {
+        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Each test gets a TestDriver with the GL renderer and the texture cache installed in the
+// Director, and the writable folder pointed at its own temporary folder.
+class GpuFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(gpu().ok) << "headless GL context: " << gpu().error;
+        gpu().context.makeCurrent();
+        driver_ = std::make_unique<qe::TestDriver>();
+        director().setRenderBackend(gpu().backend);
+        director().setTextureSource(gpu().textures);
+        gpu().backend->setClearColor({0.f, 0.f, 0.f, 1.f});
+        qe::FileSystem::shared().setWritableFolder(data_.path());
+        qe::RenderTexture::setWritablePathResolver(
+            [](const std::string& name) { return qe::FileSystem::shared().writablePath(name); });
+    }
+    void TearDown() override {
+        driver_.reset();
+        gpu().textures->removeUnusedTextures();
+    }
+
+    qe::TestDriver& driver() { return *driver_; }
+    qe::Director& director() { return qe::Director::instance(); }
+    qe::GLRenderBackend& backend() { return *gpu().backend; }
+    const TempFolder& data() const { return data_; }
+
+    // Draws one frame of the running scene and returns the screen (rows top to bottom).
+    qe::Image frame() {
+        director().drawFrame();
+        return backend().readScreen();
+    }
+    // Pixel of the screen at design (x, y) (origin bottom-left), premultiplied.
+    static qe::Color4B at(const qe::Image& screen, float x, float y) {
+        return screen.pixel(int(x), screen.height - 1 - int(y));
+    }
+    // Saves a frame for a person to look at when QUILLAMON_FRAMES_DIR is set.
+    void keepFrame(const std::string& name) {
+        const char* dir = std::getenv("QUILLAMON_FRAMES_DIR");
+        if (!dir || !*dir) return;
+        director().drawFrame();
+        backend().captureFrame(std::string(dir) + "/" + name);
+    }
+
+  private:
+    TempFolder data_;
+    std::unique_ptr<qe::TestDriver> driver_;
+};
+
+}  // namespace finishing_test

@@ -1,0 +1,143 @@
+#include "toolkit/PerfectTouchTest.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/render/GLRenderBackend.h"
+
+namespace PerfectTouchTest {
+
+std::shared_ptr<qe::RenderTexture> _sharedRenderTexture;
+std::shared_ptr<TouchDetectHelperNode> _helperNode;
+
+TouchDetectHelperNode::~TouchDetectHelperNode() = default;
+
+std::shared_ptr<TouchDetectHelperNode> TouchDetectHelperNode::create(qe::Vec2 pixelPoint) {
+    auto node = std::make_shared<TouchDetectHelperNode>();
+    if (!node->initWithPoint(pixelPoint)) return nullptr;
+    return node;
+}
+
+bool TouchDetectHelperNode::initWithPoint(qe::Vec2 pixelPoint) {
+    pixelPoint_ = pixelPoint;
+    reset();
+    return Node::init();
+}
+
+void TouchDetectHelperNode::reset() {
+    pixelRead_ = false;
+    for (uint8_t& byte : pixel_) byte = 0;
+}
+
+void TouchDetectHelperNode::readPixel() {
+    pixelRead_ = true;
+    qe::Color4B c = qe::readBoundPixel(int(pixelPoint_.x), int(pixelPoint_.y));
+    pixel_[0] = c.r;
+    pixel_[1] = c.g;
+    pixel_[2] = c.b;
+    pixel_[3] = c.a;
+}
+
+uint8_t TouchDetectHelperNode::getPixelValue(int channel) const {
+    return channel >= 0 && channel < 4 ? pixel_[channel] : 0;
+}
+
+void TouchDetectHelperNode::draw(qe::RenderQueue& queue, const qe::Affine&) {
+    // The node lives as long as the program (it is kept in _helperNode), so the command may
+    // hold it by pointer.
+    queue.addCustom([this] { readPixel(); });
+}
+
+namespace {
+
+// The window as the renderer sees it: points (design space) and pixels.
+void windowSize(qe::Size& points, qe::Size& pixels) {
+    qe::Director& director = qe::Director::instance();
+    points = director.visibleSize();
+    pixels = director.frameSize();
+    if (qe::GLRenderBackend* backend = qe::GLRenderBackend::active()) {
+        pixels = qe::Size(float(backend->screenWidth()), float(backend->screenHeight()));
+    }
+}
+
+bool makeSharedObjects() {
+    if (!_sharedRenderTexture) {
+        auto target = qe::RenderTexture::create(1, 1);
+        if (!target) return false;
+        qe::Size points, pixels;
+        windowSize(points, pixels);
+        // The 1 x 1 target acts as the bottom-left pixel of a window-sized framebuffer seen
+        // through the screen's own projection: whatever lands on the world origin lands on it.
+        target->setKeepMatrix(true);
+        target->setVirtualViewport({0.f, 0.f}, {0.f, 0.f, points.width, points.height},
+                                   {0.f, 0.f, pixels.width, pixels.height});
+        _sharedRenderTexture = target;
+    }
+    if (!_helperNode) {
+        _helperNode = TouchDetectHelperNode::create({0.f, 0.f});
+        if (!_helperNode) return false;
+    } else {
+        _helperNode->reset();
+    }
+    return true;
+}
+
+// What the test changes on the sprite, put back before it returns.
+struct SavedPlacement {
+    qe::Vec2 anchor;
+    qe::Vec2 position;
+    float rotation = 0.f;
+
+    explicit SavedPlacement(const qe::Sprite& s)
+        : anchor(s.anchorPoint()), position(s.position()), rotation(s.rotation()) {}
+    void restore(qe::Sprite& s) const {
+        s.setAnchorPoint(anchor);
+        s.setPosition(position);
+        s.setRotation(rotation);
+    }
+};
+
+}  // namespace
+
+bool TouchTest(qe::Sprite* sprite, qe::Vec2 point) {
+    if (!sprite) return false;
+    if (!qe::GLRenderBackend::active()) {
+        qe::warnOnce("touchtest:no-gpu", "pixel touch test needs a GPU renderer; no hit");
+        return false;
+    }
+    if (!makeSharedObjects()) {
+        qe::warnOnce("touchtest:no-target", "pixel touch test has no render target; no hit");
+        return false;
+    }
+
+    qe::Director& director = qe::Director::instance();
+    qe::RenderQueue& queue = director.renderQueue();
+    _sharedRenderTexture->beginWithClear(queue, 0.f, 0.f, 0.f, 0.f);
+
+    // Sprites drawn from a shared sprite sheet batch would need a stand-alone copy drawn in
+    // their place; this engine draws every sprite on its own, so the sprite itself is drawn.
+    // Skew does not exist here either: anchor, position and rotation are all there is to undo.
+    SavedPlacement saved(*sprite);
+    sprite->setAnchorPoint({0.f, 0.f});
+    // Scaled by the sprite's own scale, so that the node point itself (not point / scale)
+    // lands on the world origin.
+    sprite->setPosition(-point.x * sprite->scaleX(), -point.y * sprite->scaleY());
+    sprite->setRotation(0.f);
+
+    // The sprite's own transform over the kept matrices, not its parent's: its point lands on
+    // the world origin. The read command queues after the sprite's (and its children's) quads.
+    sprite->visit();
+    _helperNode->visit();
+
+    saved.restore(*sprite);
+
+    _sharedRenderTexture->end(queue);
+    // Clear, sprite, read, in this order, now, with the target bound.
+    director.renderBackend().execute(queue);
+
+    for (int i = 0; i < 4; ++i) {
+        if (_helperNode->getPixelValue(i) != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace PerfectTouchTest

@@ -1,0 +1,62 @@
+// Pixel-exact hit test: does a sprite (with its visible children) cover a point with a pixel
+// that is not fully transparent?
+//
+// The sprite is drawn off-screen into a shared 1 x 1 render target, shifted so that the point
+// lands on that one pixel, and the pixel is read back from the GPU by a command that runs in the
+// render queue right after the sprite's own drawing. Bounding boxes are too coarse for round
+// candies; this answers for the picture itself.
+//
+// Main thread only, synchronous: call it from a touch handler. Each call flushes the renderer and
+// waits for the read-back, so it is meant for taps, not for every move event.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Node.h"
+#include "engine/core/Sprite.h"
+#include "engine/render/RenderTexture.h"
+
+namespace PerfectTouchTest {
+
+// Queues the read of one pixel of whatever framebuffer is bound when the renderer reaches it.
+class TouchDetectHelperNode : public qe::Node {
+  public:
+    TouchDetectHelperNode() = default;
+    ~TouchDetectHelperNode() override;
+
+    // Null when initialisation fails.
+    static std::shared_ptr<TouchDetectHelperNode> create(qe::Vec2 pixelPoint);
+    bool initWithPoint(qe::Vec2 pixelPoint);
+
+    void reset();
+    // Reads the pixel at the pixel point (truncated to whole pixels) from the bound framebuffer.
+    void readPixel();
+    uint8_t getPixelValue(int channel) const;  // 0 red, 1 green, 2 blue, 3 alpha
+
+    virtual bool getPixelRead() const { return pixelRead_; }
+    virtual void setPixelRead(bool read) { pixelRead_ = read; }
+    virtual qe::Vec2 getPixelPoint() const { return pixelPoint_; }
+    virtual void setPixelPoint(qe::Vec2 point) { pixelPoint_ = point; }
+
+    using Node::visit;
+    // Draws nothing: queues the read command at this node's place in the queue.
+    void draw(qe::RenderQueue& queue, const qe::Affine& nodeToWorld) override;
+
+  private:
+    uint8_t pixel_[4] = {0, 0, 0, 0};
+    bool pixelRead_ = false;
+    qe::Vec2 pixelPoint_;
+};
+
+// Made on the first call and kept for the rest of the program.
+extern std::shared_ptr<qe::RenderTexture> _sharedRenderTexture;
+extern std::shared_ptr<TouchDetectHelperNode> _helperNode;
+
+// `point` is in the sprite's own node coordinates (convert the touch first). True when a drawn
+// pixel of the sprite or of one of its visible children lies there. The sprite's anchor,
+// position and rotation are the same afterwards. False without a GPU renderer.
+bool TouchTest(qe::Sprite* sprite, qe::Vec2 point);
+
+}  // namespace PerfectTouchTest
