@@ -90,7 +90,10 @@ def render(name, out_dir):
     surf, ctx = draw.new(w, h)
     DRAWERS[drawer](ctx, w, h, **params)
     surf.flush()
-    surf.write_to_png(os.path.join(out_dir, name + ".png"))
+    final = os.path.join(out_dir, name + ".png")
+    part = final + ".part"  # a picture is either complete or absent
+    surf.write_to_png(part)
+    os.replace(part, final)
     return name, specific
 
 

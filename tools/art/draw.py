@@ -175,6 +175,15 @@ def paint(ctx, pathf, fill, lw=4.0, outline=True, shade=0.22, shine=0.35, alpha=
     """
     if merge is None:
         merge = getattr(pathf, "is_union", False)
+    if merge and alpha < 1.0:
+        # draw opaque, then fade the whole shape, so the hidden outline never shows through
+        ctx.save()
+        ctx.push_group()
+        paint(ctx, pathf, fill, lw, outline, shade, shine, 1.0, out, winding, grad, merge)
+        ctx.pop_group_to_source()
+        ctx.paint_with_alpha(alpha)
+        ctx.restore()
+        return
     ctx.save()
     ctx.new_path()
     ctx.set_fill_rule(cairo.FILL_RULE_WINDING if winding else cairo.FILL_RULE_EVEN_ODD)

@@ -137,11 +137,11 @@ def l1_piece(ctx, w, h, shape=1, part="frozen", choco=1, **_):
                    seed=shape * 7 + choco)
         return
     # frozen candy
-    d.paint(ctx, body, lighter(CARROT_JUICE, 0.12), lw=lw, shade=0.3, shine=0.5)
+    d.paint(ctx, body, lighter(CARROT_JUICE, 0.05), lw=lw, shade=0.3, shine=0.5)
     _frost(ctx, body, shape)
     ctx.save()
     d.clip_to(ctx, body)
-    d.stroke(ctx, body, C["white"], lw=14, alpha=0.35)
+    d.stroke(ctx, body, C["white"], lw=12, alpha=0.3)
     ctx.restore()
     d.stroke(ctx, body, d.OUT, lw=lw)
 
