@@ -138,11 +138,11 @@ class Animate : public Action {
         if (!sprite_ || textures_.empty() || loops_ == 0) return;
         long count = long(textures_.size());
         long index;
-        if (t >= 1.0) {
+        if (t >= 1.0 || delay_ <= 0) {
             index = count - 1;
         } else {
             // The frame whose slot holds the elapsed time, counted in exact frame slots.
-            double slots = std::max(0.0, t) * double(count) * loops_ + Action::kTimeEpsilon;
+            double slots = std::max(0.0, t) * duration_ / delay_ + Action::kTimeEpsilon;
             index = long(std::floor(slots)) % count;
         }
         if (index != shown_) {

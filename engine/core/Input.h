@@ -21,7 +21,9 @@ struct Touch {
 
 // One-by-one touch listener. A listener whose onTouchBegan returns true claims the touch: its
 // moves and end then go to it (and to any other claimer). A swallowing claimer stops the
-// touch from reaching the listeners below it. Delivered topmost node first.
+// touch from reaching the listeners below it. Delivered topmost node first (reverse draw
+// order), to every running node of the top scene whether visible or not: hit tests are the
+// listener's own business.
 class TouchListener {
   public:
     static std::shared_ptr<TouchListener> create() { return std::make_shared<TouchListener>(); }

@@ -226,3 +226,21 @@ TEST(DirectorStack, DesignResolutionExactFit) {
     EXPECT_EQ(fresh.designToFrame({384, 512}), Vec2(768, 512));
     (void)d;
 }
+
+TEST(DirectorStack, NullScenesAreIgnoredWithAWarning) {
+    TestDriver drv;
+    LogCapture log;
+    drv.director().runWithScene(nullptr);
+    EXPECT_EQ(drv.director().stackSize(), 0u);
+    drv.step(2);  // no scene: frames still run
+    drv.tap({1, 1});
+    auto s = Scene::create();
+    drv.run(s);
+    drv.director().replaceScene(nullptr);
+    drv.director().pushScene(nullptr);
+    drv.director().replaceAllScenes(nullptr);
+    drv.director().pushScene(s);  // already on the stack
+    EXPECT_EQ(drv.director().stackSize(), 1u);
+    EXPECT_EQ(drv.director().runningScene(), s.get());
+    EXPECT_EQ(log.warnings(), 5u);
+}

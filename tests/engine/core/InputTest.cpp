@@ -146,3 +146,28 @@ TEST_F(InputClaim, DisabledListenerIsSkipped) {
     driver->tap({1, 1});
     EXPECT_TRUE(log.empty());
 }
+
+TEST_F(InputClaim, PopupPopsItselfFromItsOwnTouch) {
+    // The popup's "no" button pops the popup while its listener runs; the scene below goes on.
+    auto popup = Scene::create();
+    auto layer = Layer::create();
+    popup->addChild(layer);
+    auto l = TouchListener::create();
+    l->swallowTouches = true;
+    l->onTouchBegan = [&](const Touch&) {
+        driver->director().popScene();
+        return true;
+    };
+    layer->addTouchListener(l);
+    std::weak_ptr<Scene> weakPopup = popup;
+    driver->director().pushScene(popup);
+    popup.reset();
+    layer.reset();
+    listen(scene.get(), "below", true, true);
+    driver->touchDown({1, 1});
+    EXPECT_TRUE(weakPopup.expired());
+    driver->touchUp({1, 1});
+    EXPECT_TRUE(log.empty());  // that touch belonged to the popup
+    driver->tap({2, 2});
+    EXPECT_EQ(log, (std::vector<std::string>{"below:began", "below:ended start 2"}));
+}
