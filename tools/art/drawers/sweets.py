@@ -1,6 +1,8 @@
 """Decoration items (sprinkles, fruits, sweets, toppers) and the level buttons."""
 import math
 
+import cairo
+
 from .. import draw as d
 from ..palette import C, FRUIT_KINDS, darker, lighter
 from .food import slice_face, whole_fruit
@@ -60,16 +62,16 @@ def draw_item(ctx, item, cx, cy, s, lw=4):
             ctx.restore()
     elif item == "moon":
         ctx.save()
-        ctx.new_path()
-        ctx.arc(cx, cy, r * 0.85, 0, 2 * math.pi)
-        ctx.new_sub_path()
-        ctx.arc(cx + r * 0.4, cy - r * 0.25, r * 0.7, 0, 2 * math.pi)
-        path = ctx.copy_path()
-        ctx.new_path()
-        ctx.restore()
-        ctx.save()
+        ctx.push_group()
+        d.paint(ctx, d.circle(cx, cy, r * 0.85), C["lemon"], lw=lw, shade=0.2, shine=0.3)
+        ctx.set_operator(cairo.OPERATOR_CLEAR)
+        d.circle(cx + r * 0.42, cy - r * 0.28, r * 0.68)(ctx)
+        ctx.fill()
+        ctx.set_operator(cairo.OPERATOR_OVER)
         d.clip_to(ctx, d.circle(cx, cy, r * 0.85))
-        d.paint(ctx, lambda c: c.append_path(path), C["lemon"], lw=lw, shade=0.2, shine=0.3, winding=False)
+        d.stroke(ctx, d.circle(cx + r * 0.42, cy - r * 0.28, r * 0.68), d.OUT, lw=lw)
+        ctx.pop_group_to_source()
+        ctx.paint()
         ctx.restore()
     elif item == "cherry":
         d.line(ctx, [(cx - r * 0.25, cy + r * 0.1), (cx + r * 0.05, cy - r * 0.85)], C["leaf_dark"], lw=lw * 1.2,
@@ -148,11 +150,13 @@ def draw_item(ctx, item, cx, cy, s, lw=4):
         from .candy import topper
 
         n = {"t_wafer": 1, "t_choc": 2, "t_umbrella": 3, "t_flag": 4, "t_cherry": 5, "t_lolly": 6}[item]
-        # toppers stand in the upper part of a 220 x 560 picture
-        k = s / 240.0
+        # toppers stand in the upper part of a 220 x 560 picture; icons show them lying down
+        k = s * 1.9 / 290.0
         ctx.save()
-        ctx.translate(cx - 110 * k, cy - 150 * k)
+        ctx.translate(cx, cy)
+        ctx.rotate(-math.pi / 2)
         ctx.scale(k, k)
+        ctx.translate(-110, -155)
         topper(ctx, 220, 560, n=n)
         ctx.restore()
     else:

@@ -350,7 +350,7 @@ def lamp(ctx, w, h, colour="red", on=False, **_):
     base = C[colour] if on else darker(lighter(C[colour], 0.2), 0.35)
     if on:
         d.glow(ctx, w / 2, h / 2, min(w, h) / 2, C[colour], 0.7)
-    d.paint(ctx, d.circle(w / 2, h / 2, min(w, h) / 2 - 7), base, lw=lw, shade=0.2,
+    d.paint(ctx, d.circle(w / 2, h / 2, min(w, h) / 2 - 4), base, lw=lw, shade=0.2,
             shine=0.6 if on else 0.25)
 
 
