@@ -22,7 +22,7 @@ HeadlessContext::~HeadlessContext() {
     destroy();
 }
 
-bool HeadlessContext::create() {
+bool HeadlessContext::create(int width, int height) {
     if (context_) return makeCurrent();
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -66,7 +66,8 @@ bool HeadlessContext::create() {
         eglTerminate(display);
         return false;
     }
-    const EGLint pbufferAttribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    const EGLint pbufferAttribs[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT,
+                                     height > 0 ? height : 1, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, pbufferAttribs);
     if (surface == EGL_NO_SURFACE) {
         error_ = eglErrorText("eglCreatePbufferSurface");

@@ -1,8 +1,9 @@
 // GL ES 2 contexts the renderer runs on.
 //
 // HeadlessContext: Mesa's surfaceless EGL platform, no display or window needed (tests, the
-// --headless mode, benchmarks). It has no default framebuffer: the renderer draws the "screen"
-// into an offscreen framebuffer of the requested size (see GLRenderBackend::createOffscreenScreen).
+// --headless mode, benchmarks). Its pbuffer surface is the default framebuffer: created with the
+// window's size it serves as the screen (framebuffer 0); otherwise the renderer can draw the
+// screen into an offscreen framebuffer (GLRenderBackend::createOffscreenScreen).
 //
 // Window contexts: the desktop program owns the SDL window. It calls setSdlGlAttributes() before
 // SDL_CreateWindow(..., SDL_WINDOW_OPENGL) and then createSdlGlContext(window).
@@ -23,9 +24,9 @@ class HeadlessContext {
     HeadlessContext(const HeadlessContext&) = delete;
     HeadlessContext& operator=(const HeadlessContext&) = delete;
 
-    // Creates the display, a 1x1 pbuffer and an ES 2 context, and makes it current.
+    // Creates the display, a pbuffer of this size and an ES 2 context, and makes it current.
     // False (and error() says why) when EGL or the surfaceless platform is missing.
-    bool create();
+    bool create(int width = 1, int height = 1);
     bool makeCurrent();
     void destroy();
     bool valid() const { return context_ != nullptr; }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 
 namespace qe {
 
@@ -31,13 +32,22 @@ void main() {
 const char* kTexturedFragment = R"(
 precision mediump float;
 uniform sampler2D u_texture;
-uniform float u_clampToAlpha;
+varying vec4 v_color;
+varying vec2 v_uv;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_uv) * v_color;
+}
+)";
+
+// For render-target textures: colour left over an alpha-only erase must not show.
+const char* kClampedFragment = R"(
+precision mediump float;
+uniform sampler2D u_texture;
 varying vec4 v_color;
 varying vec2 v_uv;
 void main() {
     vec4 c = texture2D(u_texture, v_uv) * v_color;
-    c.rgb = mix(c.rgb, min(c.rgb, vec3(c.a)), u_clampToAlpha);
-    gl_FragColor = c;
+    gl_FragColor = vec4(min(c.rgb, vec3(c.a)), c.a);
 }
 )";
 
@@ -119,17 +129,20 @@ GLRenderBackend::~GLRenderBackend() {
 
 bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error) {
     if (initialised()) shutdown();
-    program_[0] = linkProgram(kVertexShader, kTexturedFragment, error);
-    program_[1] = program_[0] ? linkProgram(kVertexShader, kSolidFragment, error) : 0;
-    if (!program_[0] || !program_[1]) {
-        shutdown();
-        return false;
-    }
-    for (int i = 0; i < 2; ++i)
+    const char* fragments[kPrograms] = {kTexturedFragment, kSolidFragment, kClampedFragment};
+    for (int i = 0; i < kPrograms; ++i) {
+        program_[i] = linkProgram(kVertexShader, fragments[i], error);
+        if (!program_[i]) {
+            shutdown();
+            return false;
+        }
         projLocation_[i] = glGetUniformLocation(program_[i], "u_projection");
-    clampLocation_ = glGetUniformLocation(program_[0], "u_clampToAlpha");
-    glUseProgram(program_[0]);
-    glUniform1i(glGetUniformLocation(program_[0], "u_texture"), 0);
+        GLint sampler = glGetUniformLocation(program_[i], "u_texture");
+        if (sampler >= 0) {
+            glUseProgram(program_[i]);
+            glUniform1i(sampler, 0);
+        }
+    }
 
     std::vector<GLushort> indices(kMaxQuadsPerDraw * 6);
     for (size_t q = 0; q < kMaxQuadsPerDraw; ++q) {
@@ -210,6 +223,13 @@ bool GLRenderBackend::createOffscreenScreen(int width, int height) {
 }
 
 void GLRenderBackend::setWindowSize(int width, int height) {
+    if (offscreenFramebuffer_) {
+        glDeleteFramebuffers(1, &offscreenFramebuffer_);
+        glDeleteTextures(1, &offscreenTexture_);
+        offscreenFramebuffer_ = offscreenTexture_ = 0;
+        boundTexture_ = -1;
+    }
+    screen_.framebuffer = 0;
     screen_.viewport[0] = screen_.viewport[1] = 0;
     screen_.viewport[2] = width > 0 ? width : 1;
     screen_.viewport[3] = height > 0 ? height : 1;
@@ -218,12 +238,21 @@ void GLRenderBackend::setWindowSize(int width, int height) {
 }
 
 void GLRenderBackend::setDesignSize(Size size) {
+    designExplicit_ = true;
+    applyDesignSize(size);
+}
+
+void GLRenderBackend::applyDesignSize(Size size) {
     if (size.width > 0.f && size.height > 0.f) design_ = size;
     screen_.projection = Projection::ortho({0.f, 0.f, design_.width, design_.height});
     if (initialised() && targets_.empty()) applyTarget(screen_);
 }
 
 void GLRenderBackend::beginFrame() {
+    if (!designExplicit_) {
+        Size d = Director::instance().designResolution();
+        if (d.width > 0.f && d.height > 0.f && d != design_) applyDesignSize(d);
+    }
     stats_ = {};
     pending_ = {};
     targets_.clear();
@@ -311,11 +340,14 @@ void GLRenderBackend::flush() {
 }
 
 void GLRenderBackend::drawBatch(const Batch& batch) {
-    int kind = batch.shader == ShaderKind::Solid ? 1 : 0;
-    if (kind == 0 && (!batch.texture || batch.texture->glName == 0)) {
+    int kind = batch.shader == ShaderKind::Solid ? kSolidProgram : kTexturedProgram;
+    if (kind == kTexturedProgram && (!batch.texture || batch.texture->glName == 0)) {
         // A texture that never reached the GPU draws nothing rather than the last one bound.
         return;
     }
+    // Render targets are the only textures that can hold colour over zero alpha.
+    if (kind == kTexturedProgram && batch.texture->flippedY && batch.texture->premultiplied)
+        kind = kClampedProgram;
     if (boundProgram_ != kind) {
         glUseProgram(program_[kind]);
         boundProgram_ = kind;
@@ -325,16 +357,11 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
         glUniform4f(projLocation_[kind], p.sx, p.sy, p.tx, p.ty);
         projectionDirty_[kind] = false;
     }
-    if (kind == 0) {
+    if (kind != kSolidProgram) {
         if (boundTexture_ != int64_t(batch.texture->glName)) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, batch.texture->glName);
             boundTexture_ = batch.texture->glName;
-        }
-        int clamp = batch.texture->premultiplied ? 1 : 0;
-        if (boundClamp_ != clamp) {
-            glUniform1f(clampLocation_, float(clamp));
-            boundClamp_ = clamp;
         }
     }
     if (boundBlend_ != batch.blend) {
@@ -352,7 +379,7 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
                           reinterpret_cast<const void*>(offsetof(Vertex, x)));
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, color)));
-    if (kind == 0) {
+    if (kind != kSolidProgram) {
         glEnableVertexAttribArray(kUv);
         glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, u)));
@@ -368,14 +395,13 @@ void GLRenderBackend::forgetCachedState() {
     boundProgram_ = -1;
     boundTexture_ = -1;
     boundBlend_ = {0xFFFFFFFFu, 0xFFFFFFFFu};
-    boundClamp_ = -1;
-    projectionDirty_[0] = projectionDirty_[1] = true;
+    for (bool& d : projectionDirty_) d = true;
 }
 
 void GLRenderBackend::applyTarget(const RenderTargetState& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(target.viewport[0], target.viewport[1], target.viewport[2], target.viewport[3]);
-    projectionDirty_[0] = projectionDirty_[1] = true;
+    for (bool& d : projectionDirty_) d = true;
 }
 
 void GLRenderBackend::pushTarget(const RenderTargetState& target) {

@@ -2,9 +2,9 @@
 //
 // Alpha: every texture the engine loads is premultiplied once, when it is decoded (see
 // TextureCache). The default blend is therefore (ONE, ONE_MINUS_SRC_ALPHA) and vertex colours
-// carry opacity premultiplied. Render targets hold premultiplied pixels too. The textured shader
-// clamps colour to alpha for premultiplied textures (a no-op for valid premultiplied pixels): a
-// target whose alpha was erased under an alpha-only colour mask keeps its old colour bytes, and
+// carry opacity premultiplied. Render targets hold premultiplied pixels too. When a render
+// target's texture is drawn, colour is clamped to alpha (a no-op for valid premultiplied pixels):
+// a target whose alpha was erased under an alpha-only colour mask keeps its old colour bytes, and
 // the clamp makes such a hole draw as a clean hole instead of a glow.
 //
 // Coordinates: quads arrive in design space (default 768 x 1024, origin bottom-left). The screen
@@ -55,11 +55,14 @@ class GLRenderBackend : public RenderBackend {
     // Makes the screen an offscreen framebuffer of this size (RGBA8 texture), for runs with no
     // window; frames are then read back or captured from it.
     bool createOffscreenScreen(int width, int height);
-    // The window was resized: framebuffer 0 now has this size.
+    // The screen is framebuffer 0 (the window's, or the headless pbuffer) of this size; also
+    // after a resize. Drops an offscreen screen.
     void setWindowSize(int width, int height);
     int screenWidth() const { return screen_.viewport[2]; }
     int screenHeight() const { return screen_.viewport[3]; }
 
+    // The design space the screen shows. Until this is called, every beginFrame takes the
+    // Director's design resolution (when it has one).
     void setDesignSize(Size size);
     Size designSize() const { return design_; }
     void setClearColor(Color4F color) { clearColor_ = color; }
@@ -108,10 +111,12 @@ class GLRenderBackend : public RenderBackend {
     void applyTarget(const RenderTargetState& target);
     void drawBatch(const Batch& batch);
     void forgetCachedState();
+    void applyDesignSize(Size size);
 
-    uint32_t program_[2] = {0, 0};  // Textured, Solid
-    int projLocation_[2] = {-1, -1};
-    int clampLocation_ = -1;
+    static constexpr int kTexturedProgram = 0, kSolidProgram = 1, kClampedProgram = 2;
+    static constexpr int kPrograms = 3;
+    uint32_t program_[kPrograms] = {0, 0, 0};
+    int projLocation_[kPrograms] = {-1, -1, -1};
     uint32_t vertexBuffer_ = 0;
     uint32_t indexBuffer_ = 0;
     uint32_t offscreenFramebuffer_ = 0;
@@ -120,6 +125,7 @@ class GLRenderBackend : public RenderBackend {
     RenderTargetState screen_;
     std::vector<RenderTargetState> targets_;  // pushed targets, screen excluded
     Size design_{768.f, 1024.f};
+    bool designExplicit_ = false;
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
 
     Batch pending_;
@@ -131,8 +137,7 @@ class GLRenderBackend : public RenderBackend {
     int boundProgram_ = -1;
     int64_t boundTexture_ = -1;
     BlendFunc boundBlend_{0xFFFFFFFFu, 0xFFFFFFFFu};
-    int boundClamp_ = -1;
-    bool projectionDirty_[2] = {true, true};
+    bool projectionDirty_[kPrograms] = {true, true, true};
 };
 
 // Appends a command that sets glColorMask when the queue reaches it. The mask stays until the

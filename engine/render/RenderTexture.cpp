@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/TextureCache.h"
 
@@ -31,6 +32,15 @@ GLint bindForRead(uint32_t fbo) {
 
 Color4B readBoundPixel(int x, int y) {
     return GLRenderBackend::readPixel(x, y);
+}
+
+void renderQueueNow() {
+    Director& d = Director::instance();
+    d.renderBackend().execute(d.renderQueue());
+}
+
+RenderTexture::RenderTexture() {
+    setAnchorPoint({0.5f, 0.5f});
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
@@ -80,6 +90,8 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
     rt->texture_ =
         makeGpuTexture("render-target-" + std::to_string(++gTargetCounter), width, height, tex);
     rt->texture_->flippedY = true;
+    rt->face_ = Sprite::create(rt->texture_);
+    rt->setContentSize(rt->texture_->size());
     return rt;
 }
 
@@ -88,6 +100,39 @@ RenderTexture::~RenderTexture() {
         GLuint fbo = framebuffer_;
         glDeleteFramebuffers(1, &fbo);
     }
+}
+
+std::shared_ptr<Sprite> RenderTexture::sprite() const {
+    return Sprite::create(texture_);
+}
+
+void RenderTexture::draw(RenderQueue& queue, const Affine& nodeToWorld) {
+    if (!face_) return;
+    face_->setOpacity(opacity());
+    face_->setColor(color());
+    face_->draw(queue, nodeToWorld);
+}
+
+void RenderTexture::begin() {
+    begin(Director::instance().renderQueue());
+}
+void RenderTexture::beginWithClear(float r, float g, float b, float a) {
+    beginWithClear(Director::instance().renderQueue(), r, g, b, a);
+}
+void RenderTexture::clear(float r, float g, float b, float a) {
+    clear(Director::instance().renderQueue(), r, g, b, a);
+}
+void RenderTexture::end() {
+    end(Director::instance().renderQueue());
+}
+Color4B RenderTexture::readPixel(int x, int y) {
+    return readPixel(Director::instance().renderQueue(), x, y);
+}
+Image RenderTexture::readPixels() {
+    return readPixels(Director::instance().renderQueue());
+}
+bool RenderTexture::saveToFile(const std::string& name) {
+    return saveToFile(Director::instance().renderQueue(), name);
 }
 
 void RenderTexture::setVirtualViewport(Vec2 rtBegin, Rect fullRect, Rect fullViewport) {

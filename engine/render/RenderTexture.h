@@ -11,26 +11,32 @@
 //
 // The texture holds premultiplied pixels stored bottom row first (flippedY = true).
 // GPU objects are made and deleted on the current GL context.
+//
+// As a node it shows its texture (content size = its size in pixels, anchor at the centre),
+// like a sprite; sprite() gives a separate sprite of the same texture. The overloads without a
+// queue use the Director's render queue and renderer:
+//
+//   canvas->begin();  brush->visit();  canvas->end();  renderQueueNow();
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/core/Node.h"
 #include "engine/core/RenderQueue.h"
+#include "engine/core/Sprite.h"
 #include "engine/core/Texture.h"
 #include "engine/render/Image.h"
 
 namespace qe {
 
-class RenderTexture {
+class RenderTexture : public Node {
   public:
     // Null (with a warning) when the size is not positive, too large for the GPU, or the
     // framebuffer cannot be made.
     static std::shared_ptr<RenderTexture> create(int width, int height);
-    ~RenderTexture();
-    RenderTexture(const RenderTexture&) = delete;
-    RenderTexture& operator=(const RenderTexture&) = delete;
+    ~RenderTexture() override;
 
     const TexturePtr& texture() const { return texture_; }
     int pixelWidth() const { return width_; }
@@ -48,6 +54,11 @@ class RenderTexture {
     void beginWithClear(RenderQueue& queue, float r, float g, float b, float a);
     void clear(RenderQueue& queue, float r, float g, float b, float a);
     void end(RenderQueue& queue);
+    // The same into the Director's render queue.
+    void begin();
+    void beginWithClear(float r, float g, float b, float a);
+    void clear(float r, float g, float b, float a);
+    void end();
 
     // Executes `queue` now (with GLRenderBackend::active()) after queuing a read of one pixel
     // of this target at that place; (x, y) from the target's bottom-left. {0,0,0,0} with no
@@ -55,19 +66,29 @@ class RenderTexture {
     Color4B readPixel(RenderQueue& queue, int x, int y);
     // The same for the whole target: premultiplied RGBA, rows top to bottom.
     Image readPixels(RenderQueue& queue);
+    Color4B readPixel(int x, int y);  // the Director's queue
+    Image readPixels();
 
     // Executes `queue`, then writes the target as a PNG with straight alpha. `name` is a plain
     // file name inside the writable folder (given by the resolver below); names with "/", "\",
     // "..", or a NUL are refused with a warning.
     bool saveToFile(RenderQueue& queue, const std::string& name);
+    bool saveToFile(const std::string& name);  // the Director's queue
     // Maps a file name to its full path in the writable folder ("" = no folder). Without one,
     // saveToFile refuses every name.
     using PathResolver = std::function<std::string(const std::string&)>;
     static void setWritablePathResolver(PathResolver resolver);
     static bool isPlainFileName(const std::string& name);
 
+    // A new sprite showing this target's texture upright.
+    std::shared_ptr<Sprite> sprite() const;
+
+    using Node::visit;
+    void draw(RenderQueue& queue, const Affine& nodeToWorld) override;
+
+    RenderTexture();
+
   private:
-    RenderTexture() = default;
     void queueBegin(RenderQueue& queue, bool clear, Color4F color);
 
     int width_ = 0;
@@ -79,11 +100,16 @@ class RenderTexture {
     Vec2 rtBegin_;
     Rect fullRect_;
     Rect fullViewport_;
+    std::shared_ptr<Sprite> face_;  // draws the texture when this node is visited
 };
 
 using RenderTexturePtr = std::shared_ptr<RenderTexture>;
 
 // Reads a pixel of the framebuffer bound now (glReadPixels), for custom commands.
 Color4B readBoundPixel(int x, int y);
+
+// Executes the Director's render queue now on the Director's renderer, so that what was queued
+// (a render target's begin, visits, a read command, end) happens before this returns.
+void renderQueueNow();
 
 }  // namespace qe

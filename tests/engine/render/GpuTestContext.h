@@ -39,11 +39,10 @@ inline GpuState& gpu() {
     static GpuState* state = [] {
         pinMesaLibraries();
         auto* s = new GpuState;  // lives until exit: GL objects must not die after the context
-        if (!s->context.create()) {
+        // The pbuffer is the screen (framebuffer 0), as in headless runs.
+        if (!s->context.create(kScreenW, kScreenH)) {
             s->error = s->context.error();
         } else if (!s->backend.init(kScreenW, kScreenH, &s->error)) {
-        } else if (!s->backend.createOffscreenScreen(kScreenW, kScreenH)) {
-            s->error = "offscreen screen";
         } else {
             s->ok = true;
         }

@@ -292,5 +292,31 @@ TEST_F(RenderGpu, CapturedFrameReadsBackAsDrawn) {
     rmdir(dir);
 }
 
+TEST_F(RenderGpu, OffscreenScreenDrawsAndCapturesLikeTheDefaultFramebuffer) {
+    ASSERT_TRUE(backend().createOffscreenScreen(48, 64));
+    backend().beginFrame();
+    EXPECT_EQ(backend().screenWidth(), 48);
+    RenderQueue q;
+    q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+              quadFor({0, 0, 768, 512}, kRed));
+    backend().execute(q);
+    Image screen = backend().readScreen();
+    ASSERT_EQ(screen.width, 48);
+    ASSERT_EQ(screen.height, 64);
+    EXPECT_EQ(screen.pixel(5, 60), kRed);   // bottom half
+    EXPECT_EQ(screen.pixel(5, 3), kBlack);  // top half
+    char dir[] = "/tmp/quillamon-capture-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/frame.png";
+    ASSERT_TRUE(backend().captureFrame(path));
+    Image saved;
+    ASSERT_TRUE(loadPngFile(path, saved));
+    EXPECT_EQ(saved.rgba, screen.rgba);
+    std::remove(path.c_str());
+    rmdir(dir);
+    // Back to the pbuffer for the other tests of this process.
+    backend().setWindowSize(kScreenW, kScreenH);
+}
+
 }  // namespace
 }  // namespace qe::test
