@@ -102,8 +102,8 @@ PICTURES = [
     ("V1_SF", "sugar_spoon", (200, 190), {"part": "front"}, {}),
     ("V1_P_O_3", "lemon", (150, 130), {}, {}),
     ("V1_U_O_3", "lemon", (150, 130), {"squeezed": True}, {}),
-    ("v1_lemon_drop{frame}", "lemon_squirt", (140, 140), {}, {"frame": [1, 2]}),
     ("v1_lemon_drop3", "lemon_drop", (34, 46), {}, {}),
+    ("v1_lemon_drop{frame}", "lemon_squirt", (140, 140), {}, {"frame": [1, 2]}),
     # ---------------------------------------------------------------- level one: moulds
     ("V1_S_{shape}_0", "l1_piece", (240, 500), {"part": "stick"}, {"shape": [1, 2, 3]}),
     ("V1_S_{shape}_1", "l1_piece", (240, 500), {"part": "cover"}, {"shape": [1, 2, 3]}),

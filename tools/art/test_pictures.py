@@ -54,6 +54,17 @@ class ManifestTest(unittest.TestCase):
         generic = [n for n in names if not catalog.resolve(n)[3]]
         self.assertEqual(generic, [], "pictures without a drawing of their own")
 
+    def test_no_table_row_is_hidden_by_an_earlier_one(self):
+        import itertools
+        import re
+
+        for rx, pattern, _d, _s, _p, ranges, keys in catalog._load_table():
+            for combo in itertools.product(*[ranges.get(k, [1]) for k in keys]):
+                name = pattern
+                for k, v in zip(keys, combo):
+                    name = name.replace("{%s}" % k, str(v), 1)
+                self.assertEqual(catalog.resolve(name)[4], pattern, name)
+
     def test_unknown_name_still_gets_an_on_style_picture(self):
         name, specific = catalog.render("Mystery_Btn_7", OUT)
         self.assertFalse(specific)

@@ -307,7 +307,8 @@ def level_bg(ctx, w, h, **_):
         d.stroke(ctx, lambda c2, x=x, y=y: c2.arc(x, y, 10, 0, 5.0), C["white"], lw=4)
 
 
-def lolly_tree(ctx, w, h, kind=1, **_):
+def lolly_tree(ctx, w, h, n=1, **_):
+    kind = n
     lw = 6
     cx = w / 2
     d.paint(ctx, d.rrect(cx - 22, h * 0.45, 44, h * 0.52, 18), C["wood_dark"], lw=lw, shade=0.2)
