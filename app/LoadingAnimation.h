@@ -1,0 +1,13 @@
+// The looping animation of the loading screen, behind one function so the screen does not care
+// what plays it.
+#pragma once
+
+#include <memory>
+
+namespace qe {
+class Node;
+}
+
+// A node playing the loading animation, looping, positioned by its caller at design (0, 0).
+// Named "LoadingAnimation".
+std::shared_ptr<qe::Node> makeLoadingAnimation();

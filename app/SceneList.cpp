@@ -1,0 +1,32 @@
+// Every scene class of the game by name. A step scene written later replaces its `nullptr`
+// (played by a PlaceholderStep until then) with its factory, and includes its header here.
+#include "app/LoadingScreen.h"
+#include "app/SceneFlow.h"
+#include "menus/HelloWorld.h"
+#include "menus/LevelScreen.h"
+
+namespace SceneFlow {
+
+const std::vector<Entry>& sceneList() {
+    static const std::vector<Entry> list = {
+        {"LoadingScreen", &LoadingScreen::createScene},
+        {"HelloWorld", &HelloWorld::createScene},
+        {"LevelScreen", &LevelScreen::createScene},
+        {"AppleView", nullptr},
+        {"ChocolateView", nullptr},
+        {"DecorationView", nullptr},
+        {"EatView", nullptr},
+        {"FillingView3", nullptr},
+        {"FillingView4", nullptr},
+        {"FridgeView", nullptr},
+        {"FruitCutting", nullptr},
+        {"MakingView1", nullptr},
+        {"MakingView2", nullptr},
+        {"MakingView3", nullptr},
+        {"MixerView", nullptr},
+        {"SelectionView", nullptr},
+    };
+    return list;
+}
+
+}  // namespace SceneFlow

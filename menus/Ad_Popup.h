@@ -1,0 +1,36 @@
+// The exit popup a step scene pushes over itself (level button or back key): yes leaves for the
+// level screen through a loading screen with an interstitial; no pops it and the scene below
+// goes on exactly where it was. Only the first press counts; every key is ignored.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Layer.h"
+
+namespace qe {
+class Scene;
+class Sprite;
+}  // namespace qe
+
+class Ad_Popup : public qe::Layer {
+  public:
+    static std::shared_ptr<qe::Scene> createScene();
+    bool init() override;
+
+    qe::Sprite* yesButton() const { return yes_; }
+    qe::Sprite* noButton() const { return no_; }
+    // 255 until a button was pressed, then 254.
+    qe::Sprite* background() const { return background_; }
+
+  private:
+    void touchBegan(qe::Vec2 p);
+    void yes();
+    void no();
+
+    qe::Size visibleSize_;
+    qe::Sprite* background_ = nullptr;
+    qe::Sprite* dimming_ = nullptr;
+    qe::Sprite* question_ = nullptr;
+    qe::Sprite* yes_ = nullptr;
+    qe::Sprite* no_ = nullptr;
+};

@@ -1,0 +1,105 @@
+// What the game's scene tests share: a fixed-step driver, the recording audio backend, a
+// recording host, pictures sized from the built asset folder (64 x 64 stand-ins when it is
+// empty), seeded randomness and the globals at their initial values with 1:1 design factors.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/SceneFlow.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/RecordingBackend.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SizeOnlyTextureSource.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/TestDriver.h"
+#include "engine/storage/FileSystem.h"
+#include "platform/HostBridge.h"
+#include "platform/RecordingHost.h"
+#include "toolkit/SceneFactory.h"
+
+namespace gametest {
+
+inline std::string assetPath(const std::string& name) {
+    std::string path = std::string(QUILLAMON_TEST_ASSET_DIR) + "/" + name;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
+}
+
+class GameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        quiet_ = std::make_unique<qe::LogCapture>();
+        resetGlobalsForTest();
+        SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+        qe::Random::seed(1234);
+        auto textures = std::dynamic_pointer_cast<qe::SizeOnlyTextureSource>(
+            drv.director().defaultTextureSource());
+        if (textures) textures->setResolver(&assetPath);
+        qe::FileSystem::shared().setAssetSearchPaths({QUILLAMON_TEST_ASSET_DIR});
+
+        auto rec = std::make_unique<qe::RecordingBackend>();
+        audio = rec.get();
+        qe::Audio::instance().setBackend(std::move(rec));
+        qe::Audio::instance().setMusicVolume(1.f);
+        qe::Audio::instance().setEffectsVolume(1.f);
+
+        auto h = std::make_unique<platform::RecordingHost>();
+        host = h.get();
+        platform::setHost(std::move(h));
+    }
+
+    void TearDown() override {
+        qe::Director::resetInstance();
+        platform::setHost(nullptr);
+        qe::Audio::instance().setBackend(nullptr);
+    }
+
+    // The running scene's game layer, by class.
+    template <class T>
+    T* layer() {
+        return sceneLayer<T>(drv.director().runningScene());
+    }
+    // The class name of the running scene's game layer ("" if none).
+    std::string running() {
+        qe::Scene* s = drv.director().runningScene();
+        if (!s || s->children().empty()) return "";
+        return s->children().front()->name();
+    }
+    // Runs past a fade so the next scene takes input.
+    void settle() { drv.advance(1.05); }
+
+    size_t started(const std::string& file) const {
+        auto files = audio->startedFiles();
+        return size_t(std::count(files.begin(), files.end(), file));
+    }
+    size_t startedWithPrefix(const std::string& prefix) const {
+        size_t n = 0;
+        for (const std::string& f : audio->startedFiles()) n += f.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    qe::TestDriver drv;
+    qe::RecordingBackend* audio = nullptr;
+    platform::RecordingHost* host = nullptr;
+
+  private:
+    std::unique_ptr<qe::LogCapture> quiet_;
+};
+
+// Centre of a node in the running scene's space.
+inline qe::Vec2 centreOf(const qe::Node* n) {
+    qe::Size s = n->contentSize();
+    return n->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
+}
+
+}  // namespace gametest

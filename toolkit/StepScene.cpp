@@ -1,0 +1,257 @@
+#include "toolkit/StepScene.h"
+
+#include <cstdio>
+
+#include "app/Globals.h"
+#include "app/PlaySound.h"
+#include "app/SceneFlow.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Input.h"
+#include "engine/core/Random.h"
+#include "engine/core/Sprite.h"
+#include "menus/Ad_Popup.h"
+#include "platform/HostBridge.h"
+#include "toolkit/GeneratorClass.h"
+#include "toolkit/Particles.h"
+
+namespace {
+
+constexpr const char* kTap = "tapbutton.mp3";
+
+std::string numbered(const char* format, int n) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
+
+void playChime() {
+    snd.PlayEffect(numbered("decosound_%d.mp3", qe::randomInt(1, 7)));
+}
+
+}  // namespace
+
+StepScene::StepScene(const std::string& sceneClass) : traits_(stepSceneTraits(sceneClass)) {}
+
+StepScene::~StepScene() = default;
+
+bool StepScene::init() {
+    if (!qe::Layer::init()) return false;
+    visibleSize_ = qe::Director::instance().visibleSize();
+
+    auto touch = qe::TouchListener::create();
+    touch->setSwallowTouches(true);
+    touch->onTouchBegan = [this](const qe::Touch& t) {
+        // Once the popup is up the scene is paused and this touch's end goes to the popup: a tool
+        // picked up now could never be put down, so the tools do not see it.
+        if (traits_.hasPanel && panelTouch(t.location)) return true;
+        touchBegan(t.location);
+        return true;
+    };
+    touch->onTouchMoved = [this](const qe::Touch& t) { touchMoved(t.location); };
+    touch->onTouchEnded = [this](const qe::Touch& t) { touchEnded(t.location); };
+    touch->onTouchCancelled = [this](const qe::Touch& t) { touchEnded(t.location); };
+    addTouchListener(std::move(touch));
+
+    buildBackground();
+    if (!buildContent()) return false;
+    setSettingPanel();
+
+    auto keys = qe::KeyListener::create();
+    keys->onKeyReleased = [this](qe::KeyCode key) {
+        if (key == qe::KeyCode::Back) backKey();
+    };
+    addKeyListener(std::move(keys));
+    return true;
+}
+
+void StepScene::buildBackground() {
+    bgBack_ = Gen.GetSprite(nullptr, this, 2, "V1_bg_back.png", design(384, 512), 0);
+
+    water_ = Gen.GetSprite(nullptr, this, 2, design(384, 512), 0);
+    water_->runAction(qe::repeatForever(
+        qe::animate({"V1_bg_water1.png", "V1_bg_water3.png", "V1_bg_water4.png"}, 0.5f)));
+
+    for (qe::Sprite** bird : {&bird1_, &bird2_}) {
+        *bird = Gen.GetSprite(nullptr, this, 2, "v1_bird_anim1.png", design(10, 10), 0);
+        (*bird)->runAction(qe::repeatForever(
+            qe::animate({"v1_bird_anim1.png", "v1_bird_anim2.png", "v1_bird_anim3.png"}, 0.2f)));
+    }
+    bird1_->setPosition(design(252, 813));
+    bird1_->runAction(
+        qe::repeatForever(qe::sequence(qe::flipY(false), qe::moveTo(3.2f, design(274, 992)),
+                                       qe::flipY(true), qe::moveTo(4.0f, design(252, 813)))));
+    bird2_->setPosition(design(479, 805));
+    bird2_->runAction(
+        qe::repeatForever(qe::sequence(qe::flipY(false), qe::moveTo(4.0f, design(577, 992)),
+                                       qe::flipY(true), qe::moveTo(3.8f, design(479, 813)))));
+
+    bgFront_ = Gen.GetSprite(nullptr, this, 2, "V1_bg.png", design(384, 512), 0);
+}
+
+void StepScene::setSettingPanel() {
+    if (!traits_.hasPanel) return;
+    const float uniform = uniformScale();
+
+    moreButton_ = Gen.GetSprite(nullptr, this, 0, "btn_more.png", design(traits_.moreX, 850), 12);
+    moreButton_->setScale(uniform);
+    if (traits_.morePulse) {
+        moreButton_->runAction(qe::repeatForever(qe::sequence(
+            qe::delayTime(0.8f), qe::scaleTo(0.1f, SCALE_RATIO_X * 1.1f, SCALE_RATIO_Y * 1.1f),
+            qe::scaleTo(0.1f, SCALE_RATIO_X, SCALE_RATIO_Y), qe::scaleTo(0.1f, uniform))));
+    }
+
+    levelButton_ = Gen.GetSprite(nullptr, this, 0, "btn_level.png", design(80, 850), 12);
+    levelButton_->setScale(uniform);
+
+    nextButton_ = Gen.GetSprite(nullptr, this, 0, "btn_next.png", design(700, 850), 10);
+    nextButton_->setScale(0.f);
+    if (traits_.secondNext) {
+        nextButton2_ = Gen.GetSprite(nullptr, this, 0, "btn_next.png", design(700, 850), 10);
+        nextButton2_->setScale(0.f);
+    }
+}
+
+bool StepScene::panelTouch(qe::Vec2 p) {
+    bool popupOpened = false;
+    if (moreButton_ && moreButton_->boundingBox().containsPoint(p) &&
+        moreButton_->opacity() == 255) {
+        platform::host().imsShowMoreGames();
+        moreButton_->setOpacity(254);  // once per visit
+        Gen.PressButton(moreButton_, 1);
+        snd.PlayEffect(kTap);
+    }
+    if (levelButton_ && levelButton_->boundingBox().containsPoint(p) && touchLock_ == 0) {
+        Gen.PressButton(levelButton_, 1);
+        snd.PlayEffect(kTap);
+        if (traits_.levelButton == LevelButtonMode::ExitCode2) {
+            finishWith(2);
+        } else {
+            openExitPopup(kTap);
+            popupOpened = true;
+        }
+    }
+    // Scale 0 until the step is done: its box is empty and cannot be hit before.
+    if (nextButton_ && nextButton_->boundingBox().containsPoint(p) && touchLock_ == 0) {
+        touchLock_ = 1;
+        Gen.PressButton(nextButton_, 0);
+        snd.PlayEffect(kTap);
+        finishWith(nextExitCode());
+    }
+    return popupOpened;
+}
+
+void StepScene::backKey() {
+    if (!traits_.backKeySound) {
+        finishWith(2);
+        return;
+    }
+    openExitPopup(traits_.backKeySound);
+}
+
+void StepScene::openExitPopup(const char* tapSound) {
+    platform::host().imsHideBannerAds();
+    qe::Audio& audio = qe::Audio::instance();
+    audio.pauseAllEffects();
+    audio.playEffect(tapSound);
+    qe::Director::instance().pushScene(Ad_Popup::createScene());
+}
+
+void StepScene::TouchEnable(float) {
+    touchLock_ = 0;
+}
+
+void StepScene::lockTouchFor(float seconds) {
+    touchLock_ = 1;
+    scheduleOnce([this](float dt) { TouchEnable(dt); }, seconds, "");
+}
+
+void StepScene::finishWith(int exitCode, float delay) {
+    exitCode_ = exitCode;
+    scheduleOnce([this](float dt) { transition(dt); }, delay, "transition");
+}
+
+void StepScene::scheduleInstuction(float delay) {
+    scheduleOnce([this](float dt) { Instuction(dt); }, delay, "");
+}
+
+void StepScene::scheduleToolDoneSound(float delay) {
+    scheduleOnce([this](float dt) { ToolDoneSound(dt); }, delay, "");
+}
+
+void StepScene::scheduleStopSound(float delay) {
+    scheduleOnce([](float dt) { snd.StopSound(dt); }, delay, "");
+}
+
+void StepScene::showNextButton(float delay) {
+    if (nextButton_) Gen.PressButton(nextButton_, 1, delay);
+}
+
+void StepScene::showNextButton2(float delay) {
+    if (nextButton2_) Gen.PressButton(nextButton2_, 1, delay);
+}
+
+void StepScene::transition(float) {
+    snd.StopSound(0);
+    SceneFlow::leave(traits_.name, exitCode_);
+}
+
+void StepScene::Instuction(float) {}
+
+qe::Vec2 StepScene::doneEffectPoint() const {
+    if (doneEffectNode_) return doneEffectNode_->position();
+    return design(traits_.donePoint);
+}
+
+void StepScene::ToolDoneSound(float) {
+    const DoneEffect form = traits_.doneEffect;
+    if (form == DoneEffect::None) return;
+    if (form == DoneEffect::ChimeOnly) {
+        if (qe::randomInt(1, 5) == 3) playChime();
+        return;
+    }
+    const bool music = MUSIC == 1;
+    switch (form) {
+        case DoneEffect::ChanceChime: {
+            int draw = qe::randomInt(1, 5);
+            if (draw == 3 || draw == 4) playChime();
+            if (!traits_.eyeDoneLast) snd.PlayEffect("eyedone.mp3");
+            break;
+        }
+        case DoneEffect::SureChime:
+            playChime();
+            if (!traits_.eyeDoneLast) snd.PlayEffect("eyedone.mp3");
+            break;
+        case DoneEffect::VocalThenParticle:
+            play_vocal();
+            if (music) qe::Audio::instance().playEffect("particle_sound.mp3");
+            break;
+        case DoneEffect::ParticleThenVocal:
+            if (music) qe::Audio::instance().playEffect("particle_sound.mp3");
+            play_vocal();
+            break;
+        default:
+            break;
+    }
+    auto particles =
+        makeParticles(traits_.doneParticles ? traits_.doneParticles : "Level_Comp.plist");
+    particles->setScale(SCALE_RATIO_X, SCALE_RATIO_Y);
+    particles->setPosition(doneEffectPoint());
+    addChild(std::move(particles), kDoneEffectZ);
+    if (traits_.eyeDoneLast && (form == DoneEffect::ChanceChime || form == DoneEffect::SureChime))
+        snd.PlayEffect("eyedone.mp3");
+}
+
+void StepScene::tool_finish(float x, float y) {
+    if (MUSIC == 1) qe::Audio::instance().playEffect("particle_sound.mp3");
+    auto particles = makeParticles("Level_Comp.plist");
+    particles->setScale(SCALE_RATIO_X, SCALE_RATIO_Y);
+    particles->setPosition(design(x, y));
+    addChild(std::move(particles), kToolFinishZ);
+}
+
+void StepScene::play_vocal() {
+    if (MUSIC == 1)
+        qe::Audio::instance().playEffect(numbered("vac_snd_%d.mp3", qe::randomInt(1, 16)));
+}

@@ -1,0 +1,140 @@
+// The frame every step scene of the cooking flow shares, written once.
+//
+// A step scene derives from StepScene, passes its class name to the constructor (which picks
+// its row of toolkit/StepSceneTraits.cpp) and builds its own content in buildContent():
+//
+//   class FridgeView : public StepScene {
+//     public:
+//       FridgeView() : StepScene("FridgeView") {}
+//       static std::shared_ptr<qe::Scene> createScene() {
+//           return makeScene<FridgeView>("FridgeView");
+//       }
+//     protected:
+//       bool buildContent() override;            // sprites, tools, hint hands, first cue
+//       void touchBegan(qe::Vec2 p) override;    // the tools; the panel has had its turn
+//       void touchMoved(qe::Vec2 p) override;
+//       void touchEnded(qe::Vec2 p) override;
+//       void Instuction(float) override;         // switch (cueNumber_) { ... }
+//   };
+//
+// init() (final) builds, in this order: the touch listener; the background (back picture,
+// water, two birds, front picture); buildContent(); the setting panel (setSettingPanel); the
+// key listener. Touch points are in scene space, which is the layer's space.
+//
+// A touch that begins goes first to the panel (more, level, next: independent checks, in that
+// order), then to touchBegan() unless the panel has just opened the exit popup. The touch is
+// always claimed, so touchMoved/touchEnded see every touch touchBegan saw (a cancelled touch
+// arrives as touchEnded). The back key opens the exit popup (or, per row, leaves with code 2).
+// While the popup is up the scene is paused: no actions, timers or input.
+//
+// Ending the step: call showNextButton() when the step is done; the panel's next button then
+// sets touchLock_ = 1, shrinks away, sets exitCode_ = nextExitCode() and runs transition() 0.4 s
+// later. The default transition stops all effects and takes the flow table's row for
+// (class name, exitCode_) (app/SceneFlow.cpp). Override transition() only to write globals the
+// row needs first (then call StepScene::transition), or to leave some other way.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Layer.h"
+#include "toolkit/StepSceneTraits.h"
+
+namespace qe {
+class Sprite;
+struct Touch;
+}  // namespace qe
+
+class StepScene : public qe::Layer {
+  public:
+    static constexpr float kTransitionDelay = 0.4f;
+    static constexpr int kDoneEffectZ = 10;
+    static constexpr int kToolFinishZ = 20;
+
+    explicit StepScene(const std::string& sceneClass);
+    ~StepScene() override;
+
+    bool init() final;
+
+    const StepSceneTraits& traits() const { return traits_; }
+    int touchLock() const { return touchLock_; }
+    int exitCode() const { return exitCode_; }
+    int cueNumber() const { return cueNumber_; }
+    qe::Sprite* moreButton() const { return moreButton_; }
+    qe::Sprite* levelButton() const { return levelButton_; }
+    qe::Sprite* nextButton() const { return nextButton_; }
+    qe::Sprite* nextButton2() const { return nextButton2_; }
+
+    // ---- Call-backs (the float is the scheduler's; they can be scheduled as they are) ----
+    // Clears the touch lock.
+    void TouchEnable(float dt = 0.f);
+    // The end-of-step celebration of the scene's row, at doneEffectPoint().
+    void ToolDoneSound(float dt = 0.f);
+    // Stops all effects and takes the flow table's row for this class and exitCode_.
+    virtual void transition(float dt);
+    // The cue sound for cueNumber_; the cases are the scene's own. Default: nothing.
+    virtual void Instuction(float dt);
+
+    // Success burst at design (x, y): "particle_sound.mp3" when MUSIC is 1, and the
+    // "Level_Comp.plist" particles (per-axis scale, z 20), which stay in the scene.
+    void tool_finish(float x, float y);
+    // One of the sixteen "vac_snd_%d.mp3" voices, when MUSIC is 1.
+    void play_vocal();
+
+  protected:
+    // ---- What a scene provides ----
+    // Its own sprites and tools, between the background and the panel. False: building failed
+    // (the factory then yields an empty scene).
+    virtual bool buildContent() = 0;
+    // Touch handling after the panel's checks (scene-space points).
+    virtual void touchBegan(qe::Vec2 p) { (void)p; }
+    virtual void touchMoved(qe::Vec2 p) { (void)p; }
+    virtual void touchEnded(qe::Vec2 p) { (void)p; }
+    // The exit code the panel's next button sets. Default 1.
+    virtual int nextExitCode() const { return 1; }
+    // Where ToolDoneSound puts its particles (scene space). Default: doneEffectNode_'s position
+    // when set, else the row's fixed point.
+    virtual qe::Vec2 doneEffectPoint() const;
+
+    // ---- Helpers for scenes ----
+    // The next button pops in with the attention pulse after `delay` seconds.
+    void showNextButton(float delay = 0.f);
+    void showNextButton2(float delay = 0.f);
+    // touchLock_ = 1 now, back to 0 after `seconds` (TouchEnable).
+    void lockTouchFor(float seconds);
+    // exitCode_ = code, transition() after `delay` (a second call replaces the first).
+    void finishWith(int exitCode, float delay = kTransitionDelay);
+    void scheduleInstuction(float delay);
+    void scheduleToolDoneSound(float delay);
+    // The sound player's stop of all effects after `delay` seconds, on this scene.
+    void scheduleStopSound(float delay);
+    // Hides the banner, pauses all effects, plays `tapSound` on the audio engine (whatever
+    // MUSIC says) and pushes the exit popup over this scene.
+    void openExitPopup(const char* tapSound);
+    // Builds the panel of the row (called by init after buildContent).
+    void setSettingPanel();
+
+    // ---- Frame state ----
+    const StepSceneTraits& traits_;
+    qe::Size visibleSize_;
+    qe::Sprite* bgBack_ = nullptr;
+    qe::Sprite* water_ = nullptr;
+    qe::Sprite* bird1_ = nullptr;
+    qe::Sprite* bird2_ = nullptr;
+    qe::Sprite* bgFront_ = nullptr;
+    qe::Sprite* moreButton_ = nullptr;
+    qe::Sprite* levelButton_ = nullptr;
+    qe::Sprite* nextButton_ = nullptr;
+    qe::Sprite* nextButton2_ = nullptr;   // only in scenes whose row has a second next button
+    qe::Node* doneEffectNode_ = nullptr;  // the sprite the done effect appears at, if the row
+                                          // names no fixed point
+    int touchLock_ = 0;  // 1: the panel's level and next buttons and the tools ignore touches
+    int exitCode_ = 0;   // what transition() does; set once per visit
+    int cueNumber_ = 0;  // which cue Instuction plays
+
+  private:
+    void buildBackground();
+    // True when it opened the exit popup.
+    bool panelTouch(qe::Vec2 p);
+    void backKey();
+};
