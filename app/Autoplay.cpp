@@ -1,0 +1,284 @@
+#include "app/Autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+
+namespace {
+
+constexpr float kDesignW = 768.f;
+constexpr float kDesignH = 1024.f;
+// A hint hand repeats its round within a second (move 0.7 s + rest 0.3 s, or a 0.8 s tap);
+// watching a little longer always sees one whole round.
+constexpr double kWatchHandSeconds = 1.2;
+// With no hand for this long, the screen's own invitations are used.
+constexpr double kNoHandSeconds = 1.0;
+constexpr double kPulseMemorySeconds = 0.6;
+constexpr double kFrame = 1.0 / 60.0;
+
+bool onScreen(qe::Vec2 p) {
+    return p.x >= 0 && p.x <= kDesignW && p.y >= 0 && p.y <= kDesignH;
+}
+
+bool drawn(const qe::Node* n) {
+    for (; n; n = n->parent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+qe::Vec2 worldPosition(const qe::Node* n) {
+    const qe::Node* p = n->parent();
+    return p ? p->convertToWorldSpace(n->position()) : n->position();
+}
+
+qe::Rect worldBox(const qe::Node* n) {
+    const qe::Node* p = n->parent();
+    qe::Rect box = n->boundingBox();
+    return p ? p->nodeToWorldTransform().applyRect(box) : box;
+}
+
+void forEachNode(const qe::Node* root, const std::function<void(const qe::Node*)>& fn) {
+    for (const auto& child : root->children()) {
+        fn(child.get());
+        forEachNode(child.get(), fn);
+    }
+}
+
+// The class name of the scene's game layer (scene factories name it after its class).
+std::string sceneName(const qe::Scene* scene) {
+    if (!scene || scene->children().empty()) return "EmptyScene";
+    const std::string& n = scene->children().front()->name();
+    return n.empty() ? "UnnamedScene" : n;
+}
+
+const qe::Node* findHand(const qe::Scene* scene) {
+    const qe::Node* found = nullptr;
+    forEachNode(scene, [&](const qe::Node* n) {
+        if (!found && n->tag() == Autoplay::kHintTag && drawn(n) && onScreen(worldPosition(n)))
+            found = n;
+    });
+    return found;
+}
+
+std::string describe(qe::Vec2 p) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "(%.0f, %.0f)", p.x, p.y);
+    return buf;
+}
+
+}  // namespace
+
+Autoplay::Autoplay(std::vector<int> levels, uint32_t seed, std::FILE* out)
+    : levels_(std::move(levels)), random_(seed), out_(out) {}
+
+void Autoplay::note(const std::string& what) {
+    lastSeen_ = what;
+}
+
+void Autoplay::finish(int code, const std::string& line) {
+    finished_ = true;
+    exitCode_ = code;
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+}
+
+void Autoplay::onSceneChanged(const std::string& name, double now) {
+    sceneName_ = name;
+    sceneSince_ = now;
+    lastChange_ = now;
+    ++scenesSeen_;
+    pending_.clear();
+    hand_.clear();
+    handFirstSeen_ = -1;
+    noHandSince_ = -1;
+    stepInScene_ = 0;
+    scales_.clear();
+    busyUntil_ = now;
+    std::fprintf(out_, "scene %s\n", name.c_str());
+    std::fflush(out_);
+    note("entered " + name);
+}
+
+void Autoplay::tick(double now) {
+    if (finished_) return;
+    if (startTime_ < 0) {
+        startTime_ = now;
+        lastChange_ = now;
+    }
+    qe::Director& director = qe::Director::instance();
+    const qe::Scene* scene = director.runningScene();
+    if (scene != scene_) {
+        scene_ = scene;
+        onSceneChanged(sceneName(scene), now);
+    }
+    if (now - lastChange_ > kStuckSeconds) {
+        finish(1, "autoplay: stuck in " + sceneName_ + " (last: " + lastSeen_ + ")");
+        return;
+    }
+    if (!scene || director.isFading()) return;
+    trackPulses(now);
+    if (!pending_.empty()) {
+        playPending(now);
+        return;
+    }
+    if (now < busyUntil_) return;
+    observe(now);
+}
+
+void Autoplay::playPending(double now) {
+    qe::Director& director = qe::Director::instance();
+    while (!pending_.empty() && pending_.front().at <= now + 1e-9) {
+        TouchEvent e = pending_.front();
+        pending_.pop_front();
+        director.dispatchTouch(e.phase, 0, e.point);
+    }
+    if (pending_.empty()) pauseLikeAChild(now);
+}
+
+void Autoplay::pauseLikeAChild(double now) {
+    std::uniform_int_distribution<int> tenths(3, 9);
+    busyUntil_ = now + tenths(random_) * 0.1;
+    hand_.clear();
+    handFirstSeen_ = -1;
+    noHandSince_ = -1;
+}
+
+void Autoplay::queueTap(qe::Vec2 p, double now) {
+    pending_.push_back({now, qe::TouchPhase::Began, p});
+    pending_.push_back({now + 0.1, qe::TouchPhase::Ended, p});
+}
+
+void Autoplay::queueDrag(qe::Vec2 from, qe::Vec2 to, double seconds, double now) {
+    int steps = std::max(2, int(std::lround(seconds / kFrame)));
+    pending_.push_back({now, qe::TouchPhase::Began, from});
+    for (int i = 1; i <= steps; ++i) {
+        float t = float(i) / float(steps);
+        pending_.push_back({now + i * kFrame, qe::TouchPhase::Moved, from + (to - from) * t});
+    }
+    // Hold still at the end for a moment, as a child does before letting go.
+    double end = now + (steps + 12) * kFrame;
+    pending_.push_back({end, qe::TouchPhase::Moved, to});
+    pending_.push_back({end + kFrame, qe::TouchPhase::Ended, to});
+}
+
+void Autoplay::observe(double now) {
+    if (followHand(now)) return;
+    if (noHandSince_ < 0) noHandSince_ = now;
+    if (now - noHandSince_ >= kNoHandSeconds) followInvitation(now);
+}
+
+bool Autoplay::followHand(double now) {
+    const qe::Node* hand = findHand(scene_);
+    if (!hand) {
+        hand_.clear();
+        handFirstSeen_ = -1;
+        return false;
+    }
+    noHandSince_ = -1;
+    if (handFirstSeen_ < 0) handFirstSeen_ = now;
+    hand_.push_back({now, worldPosition(hand), hand->scaleX()});
+    if (now - handFirstSeen_ < kWatchHandSeconds) return true;
+
+    // The round of a moving hand ends with a jump back to its start: the biggest step between
+    // two samples. A tapping hand does not move at all.
+    size_t jump = 0;
+    float biggest = 0;
+    for (size_t i = 1; i < hand_.size(); ++i) {
+        float d = hand_[i].point.distance(hand_[i - 1].point);
+        if (d > biggest) {
+            biggest = d;
+            jump = i;
+        }
+    }
+    if (biggest < 1.0f) {
+        qe::Vec2 p = hand_.back().point;
+        note("tap hint at " + describe(p) + " in " + sceneName_);
+        queueTap(p, now);
+    } else {
+        qe::Vec2 from = hand_[jump].point;
+        qe::Vec2 to = hand_[jump - 1].point;
+        note("move hint " + describe(from) + " -> " + describe(to) + " in " + sceneName_);
+        queueDrag(from, to, 0.7, now);
+    }
+    hand_.clear();
+    handFirstSeen_ = -1;
+    return true;
+}
+
+bool Autoplay::followInvitation(double now) {
+    std::vector<Invitation> steps = invitationsFor(sceneName_, currentLevel());
+    if (steps.empty()) return false;
+    // A scene whose rows are used up keeps answering its last pulsing button (a step scene
+    // may show its next button more than once).
+    size_t index = std::min(stepInScene_, steps.size() - 1);
+    if (stepInScene_ >= steps.size() && steps[index].kind != Invitation::Kind::TapWhenPulsing)
+        return false;
+    const Invitation& inv = steps[index];
+    double inScene = now - sceneSince_;
+    switch (inv.kind) {
+        case Invitation::Kind::TapWhenPulsing:
+            if (!pulsingAt(inv.point, now)) return false;
+            note("tap pulsing " + describe(inv.point) + " in " + sceneName_);
+            queueTap(inv.point, now);
+            break;
+        case Invitation::Kind::TapAfter:
+            if (inScene < inv.after) return false;
+            note("tap " + describe(inv.point) + " in " + sceneName_);
+            queueTap(inv.point, now);
+            break;
+        case Invitation::Kind::DragAfter:
+            if (inScene < inv.after) return false;
+            note("drag " + describe(inv.point) + " -> " + describe(inv.to) + " in " + sceneName_);
+            queueDrag(inv.point, inv.to, 0.8, now);
+            break;
+        case Invitation::Kind::Done: {
+            if (inScene < inv.after) return false;
+            char line[160];
+            std::snprintf(line, sizeof line, "autoplay: done %d scenes=%d seconds=%.1f",
+                          currentLevel(), scenesSeen_, now - startTime_);
+            if (levelIndex_ + 1 < levels_.size()) {
+                std::fprintf(out_, "%s\n", line);
+                ++levelIndex_;
+                lastChange_ = now;
+                // The next level starts from the level screen, through the exit popup's yes.
+                pending_.clear();
+                stepInScene_ = 0;
+                qe::Director::instance().dispatchKey(qe::KeyCode::Back, true);
+                qe::Director::instance().dispatchKey(qe::KeyCode::Back, false);
+                busyUntil_ = now + 1.0;
+                return true;
+            }
+            finish(0, line);
+            return true;
+        }
+    }
+    ++stepInScene_;
+    return true;
+}
+
+void Autoplay::trackPulses(double now) {
+    forEachNode(scene_, [&](const qe::Node* n) {
+        auto it = scales_.find(n);
+        if (it == scales_.end()) {
+            scales_[n] = {n->scaleX(), -1.0};
+        } else if (it->second.first != n->scaleX()) {
+            it->second = {n->scaleX(), now};
+        }
+    });
+}
+
+bool Autoplay::pulsingAt(qe::Vec2 point, double now) const {
+    bool found = false;
+    forEachNode(scene_, [&](const qe::Node* n) {
+        if (found || !drawn(n) || n->opacity() == 0) return;
+        auto it = scales_.find(n);
+        if (it == scales_.end() || it->second.second < 0) return;
+        if (now - it->second.second > kPulseMemorySeconds) return;
+        if (worldBox(n).containsPoint(point)) found = true;
+    });
+    return found;
+}

@@ -1,0 +1,96 @@
+// The game playing itself like a child who follows the hint hand.
+//
+// It only looks at the screen (the running scene's nodes: which are visible, where they are,
+// which one carries the hint tag, which one pulses) and acts through the Director's touch
+// entry, the same path a finger takes. It never calls scene code or reads a scene's fields.
+//
+// Each frame, after the update:
+//  - a new running scene prints "scene NAME";
+//  - while a gesture is being played, its next touch events are sent;
+//  - else, after a short pause at a child's pace (random, from the seed), it watches: a hint
+//    hand that moves is followed (press where it starts, drag along its path, let go where it
+//    ends), a hand that taps is tapped; with no hand, the scene's row of the invitation table
+//    (AutoplayPlan) says what the screen invites (a pulsing button, a level button, ...).
+// It stops with "autoplay: done ..." when the plan says the level is finished, or with
+// "autoplay: stuck in NAME" when no scene change happens for 60 s of game time.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/AutoplayPlan.h"
+#include "engine/core/Geometry.h"
+#include "engine/core/Input.h"
+
+namespace qe {
+class Node;
+class Scene;
+}  // namespace qe
+
+class Autoplay {
+  public:
+    static constexpr double kStuckSeconds = 60.0;
+    static constexpr int kHintTag = 101;
+
+    Autoplay(std::vector<int> levels, uint32_t seed, std::FILE* out = stdout);
+
+    // Once per frame, after the update, with the game time.
+    void tick(double gameSeconds);
+    bool finished() const { return finished_; }
+    int exitCode() const { return exitCode_; }
+    int currentLevel() const { return levels_.empty() ? 0 : levels_[levelIndex_]; }
+
+  private:
+    struct TouchEvent {
+        double at;  // game time
+        qe::TouchPhase phase;
+        qe::Vec2 point;
+    };
+    struct HandSample {
+        double at;
+        qe::Vec2 point;
+        float scale;
+    };
+
+    void onSceneChanged(const std::string& name, double now);
+    void playPending(double now);
+    void observe(double now);
+    bool followHand(double now);
+    bool followInvitation(double now);
+    void trackPulses(double now);
+    bool pulsingAt(qe::Vec2 point, double now) const;
+    void queueTap(qe::Vec2 p, double now);
+    void queueDrag(qe::Vec2 from, qe::Vec2 to, double seconds, double now);
+    void pauseLikeAChild(double now);
+    void finish(int code, const std::string& line);
+    void note(const std::string& what);
+
+    std::vector<int> levels_;
+    size_t levelIndex_ = 0;
+    std::mt19937 random_;
+    std::FILE* out_;
+
+    const qe::Scene* scene_ = nullptr;
+    std::string sceneName_;
+    double sceneSince_ = 0;
+    int scenesSeen_ = 0;
+    double startTime_ = -1;
+    double lastChange_ = 0;
+    std::string lastSeen_;
+
+    std::deque<TouchEvent> pending_;
+    double busyUntil_ = 0;
+    std::vector<HandSample> hand_;
+    double handFirstSeen_ = -1;
+    double noHandSince_ = -1;
+    size_t stepInScene_ = 0;  // which invitation row of the scene comes next
+    std::map<const qe::Node*, std::pair<float, double>> scales_;  // last scale, when it changed
+    bool finished_ = false;
+    int exitCode_ = 0;
+};

@@ -1,0 +1,50 @@
+#include "app/AutoplayPlan.h"
+
+#include <map>
+
+namespace {
+
+using K = Invitation::Kind;
+
+// Where the screens put what they invite a finger to (design space).
+constexpr qe::Vec2 kNextButton{700, 850};
+constexpr qe::Vec2 kPlayButton{367, 172};
+// Level buttons in the level screen's strip when it rests at x = 0 (levels 3 and 4 lie right
+// of the screen: the strip is dragged left by its full width first).
+constexpr qe::Vec2 kLevelButton[4] = {
+    {238, 588}, {649, 289}, {1142 - 1087, 586}, {1584 - 1087, 300}};
+
+const std::map<std::string, std::vector<Invitation>>& table() {
+    static const std::map<std::string, std::vector<Invitation>> rows = {
+        {"LoadingScreen", {}},
+        {"HelloWorld", {{K::TapWhenPulsing, kPlayButton, {}}}},
+        {"LevelScreen",
+         {
+             {K::TapAfter, kLevelButton[0], {}, 4.6, 1},
+             {K::TapAfter, kLevelButton[1], {}, 4.6, 2},
+             {K::DragAfter, {700, 150}, {60, 150}, 4.6, 3},
+             {K::TapAfter, kLevelButton[2], {}, 6.0, 3},
+             {K::DragAfter, {700, 150}, {60, 150}, 4.6, 4},
+             {K::TapAfter, kLevelButton[3], {}, 6.0, 4},
+         }},
+        // The exit popup is met only between levels of "--autoplay all": yes leads on.
+        {"Ad_Popup", {{K::TapAfter, {200, 350}, {}, 0.5}}},
+        {"EatView", {{K::Done, {}, {}, 2.0}}},
+    };
+    return rows;
+}
+
+}  // namespace
+
+std::vector<Invitation> invitationsFor(const std::string& scene, int level) {
+    std::vector<Invitation> out;
+    auto it = table().find(scene);
+    if (it == table().end()) {
+        // A step scene: its next button pops in and pulses when the step is done.
+        out.push_back({K::TapWhenPulsing, kNextButton, {}});
+        return out;
+    }
+    for (const Invitation& inv : it->second)
+        if (inv.level == 0 || inv.level == level) out.push_back(inv);
+    return out;
+}

@@ -1,0 +1,327 @@
+// The desktop program: command line, window or headless context, audio, folders and the frame
+// loop that feeds the Director with time, mouse and keys.
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Random.h"
+#include "engine/desktop/Application.h"
+#include "engine/desktop/FrameRecorder.h"
+#include "engine/desktop/Options.h"
+#include "engine/render/GLContext.h"
+#include "engine/render/GLRenderBackend.h"
+#include "engine/render/TextureCache.h"
+#include "engine/storage/FileSystem.h"
+
+namespace qe {
+namespace {
+
+constexpr int kDesignWidth = 768;
+constexpr int kDesignHeight = 1024;
+
+std::atomic<bool> g_quit{false};
+
+void onSignal(int) {
+    g_quit = true;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The window keeps the design space's 3:4 shape and fits the usable area of the screen.
+void fittedWindowSize(int& width, int& height) {
+    width = kDesignWidth;
+    height = kDesignHeight;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return;
+    int maxHeight = std::max(320, int(usable.h * 0.92));
+    int maxWidth = std::max(240, int(usable.w * 0.92));
+    double scale =
+        std::min({1.0, double(maxHeight) / kDesignHeight, double(maxWidth) / kDesignWidth});
+    width = int(kDesignWidth * scale);
+    height = int(kDesignHeight * scale);
+}
+
+// Everything a window-backed run owns, released in reverse order.
+struct Window {
+    SDL_Window* window = nullptr;
+    SdlGlContext context;
+    bool videoStarted = false;
+
+    bool open(std::string& error) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("cannot start SDL video: ") + SDL_GetError();
+            return false;
+        }
+        videoStarted = true;
+        setSdlGlAttributes();
+        int w = 0, h = 0;
+        fittedWindowSize(w, h);
+        window =
+            SDL_CreateWindow("Quillamon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        if (!context.create(window)) {
+            error = "cannot create a GL ES 2 context: " + context.error();
+            return false;
+        }
+        return true;
+    }
+    void drawableSize(int& w, int& h) const { context.drawableSize(w, h); }
+    // Window coordinates (what mouse events carry) to drawable pixels.
+    Vec2 toPixels(int x, int y) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        context.drawableSize(dw, dh);
+        return {float(x) * float(dw) / float(std::max(ww, 1)),
+                float(y) * float(dh) / float(std::max(wh, 1))};
+    }
+    void close() {
+        context.destroy();
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        videoStarted = false;
+    }
+};
+
+bool isBackKey(SDL_Keycode key) {
+    return key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK;
+}
+
+// Turns SDL events into the Director's touches and keys and the application's life cycle.
+class EventPump {
+  public:
+    EventPump(Application& app, const Window* window) : app_(app), window_(window) {}
+
+    void poll() {
+        SDL_Event e;
+        Director& director = Director::instance();
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    g_quit = true;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        fingerDown_ = true;
+                        director.dispatchTouch(TouchPhase::Began, 0,
+                                               toDesign(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (fingerDown_)
+                        director.dispatchTouch(TouchPhase::Moved, 0,
+                                               toDesign(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+                        fingerDown_ = false;
+                        director.dispatchTouch(TouchPhase::Ended, 0,
+                                               toDesign(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (isBackKey(e.key.keysym.sym) && !e.key.repeat)
+                        director.dispatchKey(KeyCode::Back, true);
+                    break;
+                case SDL_KEYUP:
+                    if (isBackKey(e.key.keysym.sym)) director.dispatchKey(KeyCode::Back, false);
+                    break;
+                case SDL_WINDOWEVENT:
+                    windowEvent(e.window);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+  private:
+    Vec2 toDesign(int x, int y) const {
+        return Director::instance().frameToDesign(window_->toPixels(x, y));
+    }
+
+    void windowEvent(const SDL_WindowEvent& w) {
+        switch (w.event) {
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                setBackground(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                setBackground(false);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                int dw = 0, dh = 0;
+                window_->drawableSize(dw, dh);
+                if (auto* gl = GLRenderBackend::active()) gl->setWindowSize(dw, dh);
+                Director::instance().setFrameSize(float(dw), float(dh));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void setBackground(bool background) {
+        if (background == inBackground_) return;
+        inBackground_ = background;
+        if (fingerDown_ && background) {
+            fingerDown_ = false;
+            Director::instance().dispatchTouch(TouchPhase::Cancelled, 0, Vec2());
+        }
+        if (background)
+            app_.applicationDidEnterBackground();
+        else
+            app_.applicationWillEnterForeground();
+    }
+
+    Application& app_;
+    const Window* window_;
+    bool fingerDown_ = false;
+    bool inBackground_ = false;
+};
+
+void printUsage(FILE* out) {
+    std::fputs(usageText("quillamon").c_str(), out);
+}
+
+}  // namespace
+
+void requestQuit() {
+    g_quit = true;
+}
+
+int runDesktop(int argc, char** argv, Application& app, const std::string& defaultAssetDir) {
+    OptionsResult parsed = parseOptions(argc, argv);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "quillamon: %s\n\n", parsed.error.c_str());
+        printUsage(stderr);
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
+    }
+
+    std::string assets = options.assetsDir.empty() ? defaultAssetDir : options.assetsDir;
+    if (!isFolder(assets)) {
+        std::fprintf(stderr,
+                     "quillamon: asset folder '%s' not found (build the 'assets' target or pass "
+                     "--assets DIR)\n",
+                     assets.c_str());
+        return 1;
+    }
+    FileSystem& files = FileSystem::shared();
+    files.setAssetSearchPaths({assets});
+    if (!options.dataDir.empty()) files.setWritableFolder(options.dataDir);
+    if (options.seed) Random::seed(*options.seed);
+
+    g_quit = false;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    if (!app.configure(options)) return 1;
+
+    // Audio first: SDL_mixer's device is independent of the video path.
+    if (SDL_Init(0) != 0) {
+        std::fprintf(stderr, "quillamon: cannot start SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    Audio::instance().open(options.mute, files);
+
+    HeadlessContext headless;
+    Window window;
+    std::string error;
+    int frameW = kDesignWidth, frameH = kDesignHeight;
+    if (options.headless) {
+        if (!headless.create()) error = "cannot create a headless GL context: " + headless.error();
+    } else if (window.open(error)) {
+        window.drawableSize(frameW, frameH);
+    }
+    auto backend = std::make_shared<GLRenderBackend>();
+    if (error.empty() && !backend->init(frameW, frameH, &error)) {
+        if (error.empty()) error = "cannot set up the renderer";
+    }
+    if (error.empty() && options.headless && !backend->createOffscreenScreen(frameW, frameH))
+        error = "cannot create the offscreen screen";
+    if (!error.empty()) {
+        std::fprintf(stderr, "quillamon: %s\n", error.c_str());
+        backend.reset();
+        window.close();
+        headless.destroy();
+        Audio::instance().close();
+        SDL_Quit();
+        return 1;
+    }
+
+    Director& director = Director::instance();
+    director.setFrameSize(float(frameW), float(frameH));
+    director.setRenderBackend(backend);
+    auto textures = std::make_shared<TextureCache>(
+        [&files](const std::string& name) { return files.resolveAsset(name); });
+    director.setTextureSource(textures);
+    const bool fixedStep = options.fast || options.headless;
+    director.setClockMode(fixedStep ? ClockMode::FixedStep : ClockMode::RealTime);
+
+    FrameRecorder frames(options.framesDir);
+    int exitCode = 0;
+    if (!app.applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "quillamon: the game could not start\n");
+        exitCode = 1;
+        g_quit = true;
+    }
+
+    EventPump pump(app, &window);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!g_quit) {
+        if (!options.headless) pump.poll();
+        auto now = Clock::now();
+        double real = std::chrono::duration<double>(now - last).count();
+        last = now;
+        director.mainLoop(real);
+        app.afterUpdate(director.totalTime());
+        frames.afterFrame(app.runningSceneName(), director, *backend);
+        if (!options.headless) window.context.swap();
+        if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
+        // Without --fast a headless run keeps the pace of real time, like a window with vsync.
+        if (options.headless && !options.fast) {
+            auto next = now + std::chrono::duration<double>(director.animationInterval());
+            std::this_thread::sleep_until(next);
+        }
+    }
+    frames.finish();
+    if (exitCode == 0) exitCode = app.exitCode();
+
+    // Scenes hold textures: release them while the GL context still exists.
+    Director::resetInstance();
+    textures->clear();
+    backend->shutdown();
+    backend.reset();
+    Audio::instance().close();
+    window.close();
+    headless.destroy();
+    SDL_Quit();
+    return exitCode;
+}
+
+}  // namespace qe

@@ -1,0 +1,79 @@
+#include "engine/desktop/FrameRecorder.h"
+
+#include <cstdio>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/render/GLRenderBackend.h"
+#include "engine/storage/FileSystem.h"
+
+namespace qe {
+namespace {
+constexpr double kSettleSeconds = 0.5;
+// Reading the screen back costs a little; a tenth of a second is fresh enough for an end frame.
+constexpr uint64_t kGrabEveryFrames = 6;
+
+// Scene names come from class names; keep file names plain.
+std::string safeName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '_' || c == '-';
+        out += plain ? c : '_';
+    }
+    return out.empty() ? "scene" : out;
+}
+}  // namespace
+
+FrameRecorder::FrameRecorder(std::string folder) : folder_(std::move(folder)) {
+    if (enabled() && !makeFolders(folder_, 0755)) {
+        logf(LogLevel::Warn, "cannot create the frames folder %s; no frames are saved",
+             folder_.c_str());
+        folder_.clear();
+    }
+}
+
+std::string FrameRecorder::fileName(const char* suffix) const {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", sceneNumber_);
+    return folder_ + "/" + number + "-" + safeName(sceneName_) + "-" + suffix + ".png";
+}
+
+void FrameRecorder::saveEnd() {
+    if (lastFrame_.empty()) return;
+    std::string path = fileName("end");
+    if (!savePngFile(path, lastFrame_)) logf(LogLevel::Warn, "cannot save %s", path.c_str());
+    lastFrame_ = Image();
+}
+
+void FrameRecorder::afterFrame(const std::string& sceneName, const Director& director,
+                               GLRenderBackend& backend) {
+    if (!enabled()) return;
+    const void* scene = director.runningScene();
+    if (scene != scene_) {
+        saveEnd();
+        scene_ = scene;
+        sceneName_ = sceneName;
+        ++sceneNumber_;
+        sceneStart_ = director.totalTime();
+        startSaved_ = false;
+        framesSinceGrab_ = 0;
+    }
+    if (!scene_ || director.isFading()) return;
+    if (!startSaved_) {
+        if (director.totalTime() - sceneStart_ < kSettleSeconds) return;
+        startSaved_ = true;  // a failed save warns once in the backend; do not retry each frame
+        backend.captureFrame(fileName("start"));
+    }
+    if (++framesSinceGrab_ >= kGrabEveryFrames || lastFrame_.empty()) {
+        framesSinceGrab_ = 0;
+        lastFrame_ = backend.readScreen();
+        unpremultiplyAlpha(lastFrame_);
+    }
+}
+
+void FrameRecorder::finish() {
+    if (enabled()) saveEnd();
+}
+
+}  // namespace qe
