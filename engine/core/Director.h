@@ -28,6 +28,7 @@ namespace qe {
 
 class Scene;
 class Node;
+class SizeOnlyTextureSource;
 
 enum class ClockMode {
     FixedStep,  // every mainLoop call advances exactly the animation interval
@@ -100,7 +101,9 @@ class Director {
     void setTextureSource(std::shared_ptr<TextureSource> source);
     TextureSource& textureSource() { return *textureSource_; }
     // The built-in size-only source (its resolver can be set).
-    std::shared_ptr<TextureSource> defaultTextureSource() const { return defaultTextureSource_; }
+    const std::shared_ptr<SizeOnlyTextureSource>& defaultTextureSource() const {
+        return defaultTextureSource_;
+    }
 
     ~Director();
 
@@ -135,7 +138,7 @@ class Director {
     RenderQueue queue_;
     std::shared_ptr<RenderBackend> backend_;
     std::shared_ptr<TextureSource> textureSource_;
-    std::shared_ptr<TextureSource> defaultTextureSource_;
+    std::shared_ptr<SizeOnlyTextureSource> defaultTextureSource_;
 };
 
 }  // namespace qe

@@ -1,8 +1,12 @@
 #include "engine/core/TestDriver.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "engine/core/Scene.h"
+#include "engine/core/SizeOnlyTextureSource.h"
 
 namespace qe {
 
@@ -42,6 +46,13 @@ TestDriver::TestDriver(double stepSeconds)
     d.setClockMode(ClockMode::FixedStep);
     d.setAnimationInterval(step_);
     d.setRenderBackend(backend_);
+    if (const char* assets = std::getenv("QUILLAMON_ASSETS"); assets && *assets) {
+        std::string dir = std::string(assets) + "/";
+        d.defaultTextureSource()->setResolver([dir](const std::string& name) {
+            std::string path = dir + name;
+            return std::ifstream(path).good() ? path : name;
+        });
+    }
 }
 
 TestDriver::~TestDriver() {

@@ -1,6 +1,8 @@
 // Drives the engine from tests the way a player and the clock do: it resets the Director,
 // installs a fixed 1/60 s step, the 768 x 1024 design resolution and a recording render
-// backend, and feeds touches and keys through the Director's dispatch functions.
+// backend, and feeds touches and keys through the Director's dispatch functions. Sprites get
+// their sizes from the PNG headers in the folder named by QUILLAMON_ASSETS when it is set
+// (the test helper sets it to the generated assets), else from the names as given.
 //
 //   qe::TestDriver drv;
 //   drv.run(MyScene::createScene());
