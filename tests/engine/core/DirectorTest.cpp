@@ -244,3 +244,30 @@ TEST(DirectorStack, NullScenesAreIgnoredWithAWarning) {
     EXPECT_EQ(drv.director().runningScene(), s.get());
     EXPECT_EQ(log.warnings(), 5u);
 }
+
+TEST(DirectorStack, ReplaceFromACallFuncWhileOtherNodesStillAct) {
+    TestDriver drv;
+    auto second = Scene::create();
+    std::weak_ptr<Scene> weakFirst;
+    std::weak_ptr<Node> weakLater;
+    int laterSteps = 0;
+    {
+        auto first = Scene::create();
+        weakFirst = first;
+        auto a = Node::create(), later = Node::create();
+        weakLater = later;
+        first->addChild(a);
+        first->addChild(later);
+        a->runAction(sequence(delayTime(0.5f),
+                              callFunc([&] { drv.director().replaceScene(second, 1.0f); }),
+                              moveBy(1.0f, {10, 0})));
+        later->runAction(repeatForever(callFunc([&] { ++laterSteps; })));
+        drv.run(first);
+    }
+    drv.advance(0.5);
+    EXPECT_EQ(laterSteps, 29);  // its step in the frame of the replacement never ran
+    EXPECT_EQ(drv.director().runningScene(), second.get());
+    drv.advance(1.0);
+    EXPECT_TRUE(weakFirst.expired());
+    EXPECT_TRUE(weakLater.expired());
+}
