@@ -462,4 +462,8 @@ void addColorMaskCommand(RenderQueue& queue, bool red, bool green, bool blue, bo
     });
 }
 
+void addColorMaskCommand(bool red, bool green, bool blue, bool alpha) {
+    addColorMaskCommand(Director::instance().renderQueue(), red, green, blue, alpha);
+}
+
 }  // namespace qe

@@ -143,5 +143,7 @@ class GLRenderBackend : public RenderBackend {
 // Appends a command that sets glColorMask when the queue reaches it. The mask stays until the
 // next such command or the end of the frame (endFrame restores all channels).
 void addColorMaskCommand(RenderQueue& queue, bool red, bool green, bool blue, bool alpha);
+// The same into the Director's render queue.
+void addColorMaskCommand(bool red, bool green, bool blue, bool alpha);
 
 }  // namespace qe

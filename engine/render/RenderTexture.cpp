@@ -124,6 +124,7 @@ void RenderTexture::clear(float r, float g, float b, float a) {
 }
 void RenderTexture::end() {
     end(Director::instance().renderQueue());
+    renderQueueNow();
 }
 Color4B RenderTexture::readPixel(int x, int y) {
     return readPixel(Director::instance().renderQueue(), x, y);

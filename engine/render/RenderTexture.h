@@ -54,7 +54,9 @@ class RenderTexture : public Node {
     void beginWithClear(RenderQueue& queue, float r, float g, float b, float a);
     void clear(RenderQueue& queue, float r, float g, float b, float a);
     void end(RenderQueue& queue);
-    // The same into the Director's render queue.
+    // The same into the Director's render queue. end() then executes that queue at once, so
+    // what was drawn into the target (and any read queued before end) is done when it returns;
+    // the Director starts every frame with an empty queue, so nothing may wait there.
     void begin();
     void beginWithClear(float r, float g, float b, float a);
     void clear(float r, float g, float b, float a);

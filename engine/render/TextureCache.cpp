@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/render/GLRenderBackend.h"
 
 namespace qe {
 
@@ -53,7 +55,8 @@ Image TextureCache::placeholderImage() {
 
 TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     premultiplyAlpha(image);
-    uint32_t gl = uploadTexture(image);
+    // Without a renderer (tests with no GPU) there is no context to upload to.
+    uint32_t gl = GLRenderBackend::active() ? uploadTexture(image) : 0;
     return makeGpuTexture(name, image.width, image.height, gl);
 }
 
@@ -114,6 +117,24 @@ void TextureCache::removeUnusedTextures() {
 
 void TextureCache::clear() {
     textures_.clear();
+}
+
+TexturePtr TextureCache::loadFileUncached(const std::string& path) {
+    Image image;
+    std::string error;
+    if (!loadPngFile(path, image, &error)) {
+        logf(LogLevel::Warn, "picture %s cannot be read (%s); drawing a placeholder", path.c_str(),
+             error.c_str());
+        TexturePtr t = createTexture(path, placeholderImage());
+        t->placeholder = true;
+        return t;
+    }
+    return createTexture(path, std::move(image));
+}
+
+void removeUnusedTextures() {
+    if (auto* cache = dynamic_cast<TextureCache*>(&Director::instance().textureSource()))
+        cache->removeUnusedTextures();
 }
 
 }  // namespace qe

@@ -53,6 +53,10 @@ class TextureCache : public TextureSource {
     // straight alpha and is premultiplied on the way.
     static TexturePtr createTexture(const std::string& name, Image image);
     static Image placeholderImage();
+    // Loads a picture by full path, bypassing the cache (pictures the game itself writes and
+    // reads back, such as screenshots, change under the same name). A missing or broken file
+    // gives a placeholder and a warning. Without a renderer the texture carries only its size.
+    static TexturePtr loadFileUncached(const std::string& path);
 
   private:
     TexturePtr makePlaceholder(const std::string& name);
@@ -60,6 +64,9 @@ class TextureCache : public TextureSource {
     Resolver resolver_;
     std::map<std::string, TexturePtr> textures_;
 };
+
+// Drops unused textures from the Director's texture source when it is a TextureCache.
+void removeUnusedTextures();
 
 // Uploads premultiplied pixels into a new GL texture (linear, clamp-to-edge); 0 on failure.
 uint32_t uploadTexture(const Image& premultiplied);

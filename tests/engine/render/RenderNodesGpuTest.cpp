@@ -9,6 +9,7 @@
 #include "QuadHelpers.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/ProgressSprite.h"
@@ -135,6 +136,46 @@ TEST_F(RenderTextureNodeGpu, OnePixelTouchProbeSeesOpaquePixelsOfTheSpriteAndIts
     EXPECT_FALSE(probe.hit(*candy, {5, 5}));
     // The screen was not touched by any of it.
     EXPECT_EQ(GLRenderBackend::readPixel(40, 40), kBlack);
+}
+
+// The eating scene's bite: a canvas filled once from a picture, then erased under the brush with
+// only alpha written, all through the Director's queue; the next frame shows a clean hole.
+TEST_F(RenderTextureNodeGpu, BiteThroughTheDirectorQueueLeavesACleanHoleInTheNextFrame) {
+    auto scene = Scene::create();
+    auto background = Sprite::create(solidTexture({0, 0, 255, 255}, 8, 8));
+    background->setAnchorPoint({0, 0});
+    background->setScale(96.f, 128.f);
+    scene->addChild(background);
+    RenderTexturePtr canvas = RenderTexture::create(768, 1024);
+    ASSERT_TRUE(canvas);
+    canvas->setPosition(384, 512);
+    scene->addChild(canvas, 3);
+    auto source = Sprite::create(solidTexture(kGreen, 8, 8));
+    source->setScale(96.f, 128.f);
+    source->setPosition(384, 512);
+    canvas->begin();
+    source->visit();
+    canvas->end();
+    EXPECT_TRUE(Director::instance().renderQueue().emptyQueue());  // end() drew it already
+
+    auto brush = Sprite::create(solidTexture({255, 255, 255, 255}, 8, 8));
+    brush->setBlendFunc({blend::Zero, blend::OneMinusSrcAlpha});
+    brush->setScale(10.f);  // 80 x 80 design units
+    brush->setPosition(200, 300);
+    renderQueueNow();
+    canvas->begin();
+    addColorMaskCommand(false, false, false, true);
+    brush->visit();
+    addColorMaskCommand(true, true, true, true);
+    canvas->end();
+    EXPECT_EQ(canvas->readPixel(200, 300).a, 0);
+    EXPECT_EQ(canvas->readPixel(600, 800), kGreen);
+
+    Director::instance().runWithScene(scene);
+    Director::instance().drawFrame();
+    Image screen = backend().readScreen();
+    EXPECT_EQ(atDesign(screen, 200, 300), (Color4B{0, 0, 255, 255}));  // the background
+    EXPECT_EQ(atDesign(screen, 600, 800), kGreen);
 }
 
 TEST_F(ProgressGpu, BarDrawsOnlyItsVisiblePart) {

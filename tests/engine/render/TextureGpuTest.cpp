@@ -8,6 +8,8 @@
 #include "QuadHelpers.h"
 #include "TempDir.h"
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Sprite.h"
 #include "engine/render/TextureCache.h"
 
 namespace qe::test {
@@ -122,6 +124,33 @@ TEST_F(TextureGpu, AddImageReplacesAndEmptyImagesBecomePlaceholders) {
     EXPECT_TRUE(empty->placeholder);
     EXPECT_EQ(log.warnings(), 1u);
     (void)first;
+}
+
+TEST_F(TextureGpu, UncachedLoadSeesAFileRewrittenUnderTheSameName) {
+    writePng("1screenshot1.png", solidImage(4, 4, {255, 0, 0, 255}));
+    TexturePtr first = TextureCache::loadFileUncached(dir.file("1screenshot1.png"));
+    writePng("1screenshot1.png", solidImage(6, 2, {0, 255, 0, 255}));
+    TexturePtr second = TextureCache::loadFileUncached(dir.file("1screenshot1.png"));
+    EXPECT_EQ(first->size(), Size(4, 4));
+    EXPECT_EQ(second->size(), Size(6, 2));
+    EXPECT_EQ(drawAndRead(second, 100, 100), (Color4B{0, 255, 0, 255}));
+    LogCapture log;
+    TexturePtr missing = TextureCache::loadFileUncached(dir.file("screenshot9.png"));
+    EXPECT_TRUE(missing->placeholder);
+    EXPECT_EQ(log.warnings(), 1u);
+}
+
+TEST_F(TextureGpu, DirectorWideRemoveUnusedReachesTheInstalledCache) {
+    auto shared =
+        std::make_shared<TextureCache>([this](const std::string& name) { return dir.file(name); });
+    writePng("pic.png", solidImage(2, 2, {1, 2, 3, 255}));
+    Director::instance().setTextureSource(shared);
+    Sprite::create("pic.png");  // loaded through the Director, then dropped
+    EXPECT_EQ(shared->size(), 1u);
+    removeUnusedTextures();
+    EXPECT_EQ(shared->size(), 0u);
+    Director::resetInstance();
+    removeUnusedTextures();  // the default source is not a cache: nothing happens
 }
 
 }  // namespace
