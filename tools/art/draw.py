@@ -149,6 +149,29 @@ def cloud(cx, cy, w, h):
     return f
 
 
+def drip(x0, x1, top, y, n=5, seed=1, dmin=0.3, dmax=1.0):
+    """Icing/chocolate shape: covers x0..x1 from top down to y, with n round drips below y."""
+    vals = rand_vals(seed, n)
+    span = (x1 - x0) / n
+    r = span * 0.3
+
+    def f(ctx):
+        ctx.move_to(x0, top)
+        ctx.line_to(x1, top)
+        ctx.line_to(x1, y)
+        for i in range(n):
+            xc = x1 - span * (i + 0.5)
+            depth = span * (dmin + (dmax - dmin) * vals[i])
+            ctx.line_to(xc + r, y)
+            ctx.line_to(xc + r, y + depth)
+            ctx.arc(xc, y + depth, r, 0, math.pi)
+            ctx.line_to(xc - r, y)
+        ctx.line_to(x0, y)
+        ctx.close_path()
+
+    return f
+
+
 def union(*fs):
     def f(ctx):
         for g in fs:

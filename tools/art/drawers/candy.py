@@ -65,27 +65,11 @@ def _frost(ctx, pathf, seed, n=14):
 
 def _drip_coat(ctx, body, top, bottom, colour, lw, seed=1, sprinkles=False):
     """Chocolate coat over the upper part of a candy body, with round drips."""
-    vals = d.rand_vals(seed, 9)
     ctx.save()
     d.clip_to(ctx, body)
     x0, _, x1, _ = ctx.clip_extents()
-    pts = [(x0 - 20, top - 40), (x1 + 20, top - 40), (x1 + 20, bottom)]
-    n = 8
-    for i in range(n + 1):
-        x = x1 - (x1 - x0) * i / n
-        depth = bottom + (30 + vals[i] * 40 if i % 2 else 0)
-        pts.append((x, depth))
-    pts.append((x0 - 20, bottom))
-    coat = d.poly(pts, smooth=True, tension=0.4)
-    d.paint(ctx, coat, colour, lw=lw, shade=0.25, shine=0.45)
-    if sprinkles:
-        for k, p in enumerate(d.rand_points(seed + 3, 10, x0 + 16, top + 16, x1 - 16, bottom - 6)):
-            c = (C["pink"], C["yellow"], C["white"], C["teal"])[k % 4]
-            ctx.save()
-            ctx.translate(*p)
-            ctx.rotate(vals[k % 9] * 3)
-            d.flat(ctx, d.rrect(-7, -2.5, 14, 5, 2.5), c)
-            ctx.restore()
+    d.paint(ctx, d.drip(x0 - 10, x1 + 10, top - 40, bottom, n=5, seed=seed, dmin=0.25, dmax=0.9),
+            colour, lw=lw, shade=0.25, shine=0.45)
     ctx.restore()
     d.stroke(ctx, body, d.OUT, lw=lw)
 

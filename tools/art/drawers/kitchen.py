@@ -270,9 +270,9 @@ def kettle(ctx, w, h, part="body", level=0, **_):
         d.paint(ctx, d.poly([(60, 200), (22, 150), (6, 108), (26, 104), (48, 138), (84, 170)],
                             smooth=True, tension=0.3), C["red"], lw=lw, shade=0.2, shine=0)
         # side handle
-        d.stroke(ctx, d.poly([(272, 130), (324, 170), (322, 250), (280, 282)], smooth=True,
+        d.stroke(ctx, d.poly([(270, 130), (312, 168), (312, 250), (278, 282)], smooth=True,
                              closed=False), d.OUT, lw=30)
-        d.stroke(ctx, d.poly([(272, 130), (324, 170), (322, 250), (280, 282)], smooth=True,
+        d.stroke(ctx, d.poly([(270, 130), (312, 168), (312, 250), (278, 282)], smooth=True,
                              closed=False), C["yellow"], lw=18)
         d.paint(ctx, _kettle_body(), C["red"], lw=lw, shade=0.3, shine=0.4)
         d.paint(ctx, d.rrect(44, 250, 240, 22, 10), C["white"], lw=4, shade=0, shine=0)

@@ -239,28 +239,25 @@ def mixing_bowl(ctx, w, h, part="back", frame=1, **_):
         d.paint(ctx, d.poly([(cx - 90, cy + 20), (cx - 40, cy - 40), (cx, cy - 90), (cx + 30, cy - 40),
                              (cx + 90, cy + 20)], smooth=True), C["white"], lw=5, shade=0.15, shine=0.3)
         return
-    # beaten cream, frames 1..5 get smoother and fluffier
-    t = frame / 5.0
-    d.paint(ctx, d.ellipse(cx, cy + 6, rx * 0.86, ry * 0.86), mix(C["milk"], CREAM_LAYER, t), lw=5,
-            shade=0.12, shine=0)
-    ctx.save()
-    d.clip_to(ctx, d.ellipse(cx, cy + 6, rx * 0.86, ry * 0.86))
-    for k in range(5):
-        a = frame * 1.3 + k * 1.25
-        ctx.save()
-        ctx.translate(cx, cy + 6)
-        ctx.scale(rx * 0.8, ry * 0.8)
-        ctx.new_path()
-        ctx.arc(0, 0, 0.25 + 0.15 * k, a, a + 2.0)
-        ctx.restore()
-        ctx.set_source_rgba(0.9, 0.8, 0.6, 0.7 * (1 - t) + 0.1)
-        ctx.set_line_width(5)
-        ctx.stroke()
-    ctx.restore()
-    for k in range(int(2 + frame)):
-        a = k * 2 * math.pi / (2 + frame)
-        d.paint(ctx, d.circle(cx + math.cos(a) * rx * 0.45, cy + math.sin(a) * ry * 0.4, 16 + frame * 2),
-                C["white"], lw=4, shade=0.12, shine=0.3)
+    # beaten cream: frame 1 is runny with lumps, frame 5 a fluffy mound with a curl on top
+    t = (frame - 1) / 4.0
+    base = mix(C["milk"], CREAM_LAYER, 0.5)
+    d.paint(ctx, d.ellipse(cx, cy + 8, rx * 0.86, ry * 0.8), base, lw=5, shade=0.1, shine=0)
+    lumps = d.rand_points(40 + frame, 7 - frame, cx - rx * 0.55, cy - ry * 0.2, cx + rx * 0.55, cy + ry * 0.5)
+    for p in lumps:
+        d.paint(ctx, d.ellipse(p[0], p[1], 22, 12), C["white"], lw=4, shade=0.1, shine=0.3)
+    if frame >= 2:
+        mh = 20 + 60 * t   # mound height above the rim
+        mw = rx * (0.35 + 0.4 * t)
+        parts = [d.ellipse(cx, cy + 4, mw, ry * 0.6)]
+        for k in range(3 + frame):
+            a = math.pi + k * math.pi / (2 + frame)
+            parts.append(d.circle(cx + math.cos(a) * mw * 0.75, cy + 4 + math.sin(a) * mh * 0.8, 16 + 10 * t))
+        parts.append(d.circle(cx, cy - mh * 0.7, 18 + 12 * t))
+        if frame >= 4:
+            parts.append(d.poly([(cx - 16, cy - mh * 0.7 - 4), (cx + 4, cy - mh - 26 * t),
+                                 (cx + 18, cy - mh * 0.7 - 2)], smooth=True))
+        d.paint(ctx, d.union(*parts), C["white"], lw=5, shade=0.15, shine=0.3)
 
 
 # ------------------------------------------------------------------ cream machine (400 x 340)

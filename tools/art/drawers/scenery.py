@@ -182,14 +182,10 @@ def _popsicle(ctx, cx, cy, bw, bh, colour, lw, tilt=0.0, bite=False, drip=None):
             lw=lw, shade=0.15)
     d.paint(ctx, d.rrect(-bw / 2, -bh / 2, bw, bh, bw / 2), colour, lw=lw, shade=0.25, shine=0.4)
     if drip:
-        pts = [(-bw, -bh), (bw, -bh), (bw, -bh * 0.12)]
-        for i in range(7):
-            x = bw / 2 - bw * i / 6
-            pts.append((x, -bh * 0.12 + (bh * 0.12 if i % 2 else 0)))
-        pts.append((-bw, -bh * 0.12))
         ctx.save()
         d.clip_to(ctx, d.rrect(-bw / 2, -bh / 2, bw, bh, bw / 2))
-        d.paint(ctx, d.poly(pts, smooth=True), drip, lw=lw, shade=0.1, shine=0.3)
+        d.paint(ctx, d.drip(-bw, bw, -bh, -bh * 0.12, n=4, seed=int(bw + bh)), drip, lw=lw, shade=0.1,
+                shine=0.3)
         ctx.restore()
         d.stroke(ctx, d.rrect(-bw / 2, -bh / 2, bw, bh, bw / 2), d.OUT, lw=lw)
     for k in range(3):
@@ -218,27 +214,24 @@ def menu_cloud(ctx, w, h, **_):
 
 
 def title(ctx, w, h, **_):
-    """Game emblem without letters: three ice lollies fanned on a candy badge."""
+    """Game emblem without letters: three ice lollies fanned on a sunny badge over a ribbon."""
     lw = 7
-    cx, cy = w / 2, h * 0.55
-    d.paint(ctx, d.star(cx, cy, w * 0.46, w * 0.38, n=14, smooth=True), C["yellow"], lw=lw,
-            shade=0.2)
-    d.paint(ctx, d.circle(cx, cy, w * 0.33), C["pink_light"], lw=lw, shade=0.15)
-    for ang, colour, drip in ((-0.45, C["orange"], C["choc"]), (0.45, C["mint"], C["pink"]),
-                              (0.0, C["pink"], C["cream"])):
-        _popsicle(ctx, cx + math.sin(ang) * 90, cy - 40 - (0 if ang else 20), 120, 200, colour, lw,
-                  tilt=ang, drip=drip)
-    # ribbon banner (empty, decorated with stars)
+    cx, cy = w / 2, h * 0.47
+    d.paint(ctx, d.star(cx, cy, h * 0.45, h * 0.4, n=16, smooth=True), C["yellow"], lw=lw, shade=0.2)
+    d.paint(ctx, d.circle(cx, cy, h * 0.34), C["pink_light"], lw=lw, shade=0.15, shine=0.25)
+    for dx, dy, tilt, colour, drip in ((-88, 30, -0.38, C["orange"], C["choc"]),
+                                       (88, 30, 0.38, C["mint"], C["pink"])):
+        _popsicle(ctx, cx + dx, cy + dy, 104, 170, colour, lw, tilt=tilt, drip=drip)
+    _popsicle(ctx, cx, cy - 4, 120, 196, C["pink"], lw, drip=C["cream"])
     by = h * 0.86
     for sgn in (-1, 1):
-        d.paint(ctx, d.poly([(cx + sgn * w * 0.3, by - 30), (cx + sgn * w * 0.49, by - 40),
-                             (cx + sgn * w * 0.43, by + 2), (cx + sgn * w * 0.49, by + 40),
-                             (cx + sgn * w * 0.3, by + 34)]), darker(C["red"], 0.15), lw=lw,
-                shine=0)
-    d.paint(ctx, d.rrect(cx - w * 0.36, by - 44, w * 0.72, 88, 30), C["red"], lw=lw, shade=0.2)
+        d.paint(ctx, d.poly([(cx + sgn * w * 0.3, by - 26), (cx + sgn * w * 0.49, by - 36),
+                             (cx + sgn * w * 0.43, by + 2), (cx + sgn * w * 0.49, by + 36),
+                             (cx + sgn * w * 0.3, by + 30)]), darker(C["red"], 0.15), lw=lw, shine=0)
+    d.paint(ctx, d.rrect(cx - w * 0.36, by - 40, w * 0.72, 80, 30), C["red"], lw=lw, shade=0.2)
     for k in range(5):
         d.paint(ctx, d.star(cx + (k - 2) * 62, by, 24, 11), C["yellow"], lw=4, shade=0.1)
-    for (sx, sy, r) in ((0.1, 0.16, 20), (0.9, 0.2, 16), (0.88, 0.62, 14), (0.12, 0.6, 12)):
+    for (sx, sy, r) in ((0.1, 0.16, 20), (0.9, 0.2, 16), (0.88, 0.58, 14), (0.12, 0.56, 12)):
         d.paint(ctx, d.star(w * sx, h * sy, r, r * 0.45, n=4), C["white"], lw=3, shade=0)
 
 

@@ -181,26 +181,22 @@ def transparent(ctx, w, h, **_):
 
 
 def hand(ctx, w, h, **_):
-    """Pointing hand, fingertip at (0.4 w, 0.1 h from the top), sleeve at the bottom."""
+    """Pointing hand, fingertip at (0.4 w, 0.1 h from the top), cuff at the bottom."""
     lw = 5
     skin = (1.0, 0.85, 0.7)
     tipx, tipy = w * 0.4, h * 0.1
-    # sleeve
-    d.paint(ctx, d.rrect(w * 0.3, h * 0.78, w * 0.58, h * 0.2, 12), C["button_blue"], lw=lw,
-            shade=0.2)
-    # palm and folded fingers
-    d.paint(ctx, d.rrect(w * 0.24, h * 0.42, w * 0.62, h * 0.42, w * 0.2), skin, lw=lw, shade=0.2)
-    for k in range(3):
-        d.paint(ctx, d.ellipse(w * (0.58 + k * 0.1), h * 0.47 + k * 4, w * 0.09, h * 0.07), skin,
-                lw=lw * 0.8, shade=0.15, shine=0)
-    # thumb
-    d.paint(ctx, d.ellipse(w * 0.24, h * 0.6, w * 0.1, h * 0.13, 0.5), skin, lw=lw * 0.8, shade=0.1,
-            shine=0)
-    # index finger
-    d.paint(ctx, d.rrect(tipx - w * 0.1, tipy - 2, w * 0.2, h * 0.46, w * 0.1), skin, lw=lw,
+    d.paint(ctx, d.rrect(w * 0.22, h * 0.8, w * 0.64, h * 0.18, 12), C["button_blue"], lw=lw, shade=0.2)
+    # palm with the folded fingers, one outlined shape
+    palm = d.union(d.rrect(w * 0.18, h * 0.44, w * 0.7, h * 0.4, w * 0.2),
+                   d.circle(w * 0.62, h * 0.47, w * 0.11), d.circle(w * 0.8, h * 0.52, w * 0.1))
+    d.paint(ctx, palm, skin, lw=lw, shade=0.2, shine=0.2)
+    for x in (w * 0.56, w * 0.72):
+        d.line(ctx, [(x, h * 0.5), (x + w * 0.02, h * 0.58)], darker(skin, 0.25), lw=3)
+    d.paint(ctx, d.ellipse(w * 0.2, h * 0.62, w * 0.11, h * 0.12, 0.5), skin, lw=lw, shade=0.1, shine=0)
+    d.paint(ctx, d.rrect(tipx - w * 0.12, tipy - 2, w * 0.24, h * 0.48, w * 0.12), skin, lw=lw,
             shade=0.15, shine=0.3)
-    d.paint(ctx, d.rrect(tipx - w * 0.06, tipy + 4, w * 0.12, h * 0.09, w * 0.05), (1.0, 0.95, 0.92),
-            lw=2, shade=0, shine=0)
+    d.paint(ctx, d.rrect(tipx - w * 0.07, tipy + 5, w * 0.14, h * 0.09, w * 0.05), (1.0, 0.95, 0.92),
+            lw=2.5, shade=0, shine=0)
 
 
 def tap_hint(ctx, w, h, **_):
