@@ -11,7 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "app/Globals.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/RecordingBackend.h"
+#include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/core/TestDriver.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
@@ -19,6 +25,9 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/TextureCache.h"
 #include "engine/storage/FileSystem.h"
+#include "platform/HostBridge.h"
+#include "platform/RecordingHost.h"
+#include "toolkit/SceneFactory.h"
 
 namespace finishing_test {
 
@@ -121,5 +130,72 @@ class GpuFixture : public ::testing::Test {
     TempFolder data_;
     std::unique_ptr<qe::TestDriver> driver_;
 };
+
+// A game scene on the GPU: globals at their initial values with 1:1 design factors (as after the
+// loading screen on a 768 x 1024 screen), seeded randomness, recording audio and host, and the
+// log captured so tests can count warnings.
+class SceneFixture : public GpuFixture {
+  protected:
+    void SetUp() override {
+        log_ = std::make_unique<qe::LogCapture>();
+        GpuFixture::SetUp();
+        resetGlobalsForTest();
+        SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+        qe::Random::seed(1234);
+        auto rec = std::make_unique<qe::RecordingBackend>();
+        audio = rec.get();
+        qe::Audio::instance().setBackend(std::move(rec));
+        auto h = std::make_unique<platform::RecordingHost>();
+        host = h.get();
+        platform::setHost(std::move(h));
+    }
+    void TearDown() override {
+        GpuFixture::TearDown();
+        platform::setHost(nullptr);
+        qe::Audio::instance().setBackend(nullptr);
+        log_.reset();
+    }
+
+    template <class T>
+    T* layer() {
+        return sceneLayer<T>(director().runningScene());
+    }
+    // The class name of the running scene's game layer ("" if none).
+    std::string running() {
+        qe::Scene* s = director().runningScene();
+        if (!s || s->children().empty()) return "";
+        return s->children().front()->name();
+    }
+    size_t started(const std::string& file) const {
+        size_t n = 0;
+        for (const std::string& f : audio->startedFiles()) n += f == file ? 1 : 0;
+        return n;
+    }
+    size_t startedWithPrefix(const std::string& prefix) const {
+        size_t n = 0;
+        for (const std::string& f : audio->startedFiles()) n += f.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    qe::LogCapture& log() { return *log_; }
+
+    qe::RecordingBackend* audio = nullptr;
+    platform::RecordingHost* host = nullptr;
+
+  private:
+    std::unique_ptr<qe::LogCapture> log_;
+};
+
+// Centre of a node in scene space.
+inline qe::Vec2 centreOf(const qe::Node* n) {
+    qe::Size s = n->contentSize();
+    return n->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
+}
+
+// Reads a PNG the game wrote; empty when it is missing or broken.
+inline qe::Image readPng(const std::string& path) {
+    qe::Image image;
+    if (!qe::loadPngFile(path, image)) return qe::Image();
+    return image;
+}
 
 }  // namespace finishing_test
