@@ -194,7 +194,12 @@ void Director::mainLoop(double realSeconds) {
     }
     skipNextRealDelta_ = false;
     stepFrame(dt);
-    drawFrame();
+    if (drawEvery_ <= 1 || totalFrames_ % drawEvery_ == 0) {
+        drawFrame();
+    } else if (!queue_.emptyQueue()) {
+        // Work queued outside a visit (drawing into render targets) still runs on time.
+        backend_->execute(queue_);
+    }
 }
 
 void Director::stepFrame(double dt) {
@@ -258,7 +263,8 @@ void Director::dispatchKey(KeyCode key, bool pressed) {
 
 void Director::drawFrame() {
     backend_->beginFrame();
-    queue_.clear();
+    // Commands queued since the last frame (drawing into a render target from a touch handler)
+    // stay in front of the scene's own and run first.
     Scene* s = runningScene();
     if (fade_.active && fade_.elapsed < fade_.duration / 2 && fade_.drawnOut) s = fade_.drawnOut;
     if (s) s->visit(queue_, Affine::identity());

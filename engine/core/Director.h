@@ -62,6 +62,10 @@ class Director {
     // One frame: advances the fade and the top scene, then draws. Does nothing while the
     // animation is stopped.
     void mainLoop(double realSecondsSinceLastCall);
+    // Draws the scene only one frame in `n` (1: every frame). Runs with nobody watching use it;
+    // commands queued outside a visit are executed every frame all the same.
+    void setDrawEvery(unsigned n) { drawEvery_ = n; }
+    unsigned drawEvery() const { return drawEvery_; }
     void stopAnimation() { animating_ = false; }
     void startAnimation();
     bool isAnimating() const { return animating_; }
@@ -126,6 +130,7 @@ class Director {
     ClockMode clockMode_ = ClockMode::FixedStep;
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
+    unsigned drawEvery_ = 1;
     bool skipNextRealDelta_ = false;
     double totalTime_ = 0;
     uint64_t totalFrames_ = 0;

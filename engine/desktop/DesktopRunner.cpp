@@ -281,6 +281,9 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
     director.setTextureSource(textures);
     const bool fixedStep = options.fast || options.headless;
     director.setClockMode(fixedStep ? ClockMode::FixedStep : ClockMode::RealTime);
+    // Nobody watches a fast headless run without --frames: draw a frame now and then only, so
+    // the renderer stays exercised while the game time runs as fast as the game logic allows.
+    if (options.headless && options.fast && options.framesDir.empty()) director.setDrawEvery(15);
 
     FrameRecorder frames(options.framesDir);
     int exitCode = 0;
