@@ -4,6 +4,8 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 
 namespace qe {
@@ -18,12 +20,24 @@ std::string eglErrorText(const char* what) {
 
 }  // namespace
 
+void keepGlDriverLoaded() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const char* libs[] = {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                          "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+                          "/usr/lib/dri/swrast_dri.so"};
+    // The handles are never closed on purpose.
+    for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
 HeadlessContext::~HeadlessContext() {
     destroy();
 }
 
 bool HeadlessContext::create(int width, int height) {
     if (context_) return makeCurrent();
+    keepGlDriverLoaded();
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
@@ -153,6 +167,10 @@ bool SdlGlContext::makeCurrent() {
 
 void SdlGlContext::swap() {
     if (context_) SDL_GL_SwapWindow(window_);
+}
+
+bool SdlGlContext::setVsync(bool on) {
+    return context_ && SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
 }
 
 void SdlGlContext::destroy() {

@@ -39,6 +39,11 @@ class HeadlessContext {
     std::string error_;
 };
 
+// Keeps Mesa's EGL and software driver libraries loaded until the process ends. When the
+// driver is unloaded at exit, LeakSanitizer reports its few kilobytes with "<unknown module>"
+// frames; kept loaded, nothing is reported. HeadlessContext::create calls it; harmless to repeat.
+void keepGlDriverLoaded();
+
 // Sets the GL attributes every window of the game uses: RGBA8, depth 24, stencil 8, double
 // buffered, OpenGL ES 2 profile. Call after SDL_Init(SDL_INIT_VIDEO), before creating the window.
 void setSdlGlAttributes();
@@ -56,6 +61,8 @@ class SdlGlContext {
     bool create(SDL_Window* window);
     bool makeCurrent();
     void swap();
+    // Waits for the display's refresh on swap (on by default); false when the driver refuses.
+    bool setVsync(bool on);
     void destroy();
     bool valid() const { return context_ != nullptr; }
     // Drawable size in pixels (may differ from the window size in screen coordinates).

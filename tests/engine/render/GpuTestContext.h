@@ -1,7 +1,6 @@
 // One headless EGL context per test binary, with the renderer on it.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,16 +11,14 @@
 
 namespace qe::test {
 
-// Mesa's driver is unloaded at exit and LeakSanitizer then reports its few kilobytes with
-// "<unknown module>" frames; keeping the libraries loaded makes those reports readable (and
-// suppressible) instead of noise.
+// Test output is line-buffered so that a LeakSanitizer failure at exit loses nothing; Mesa's
+// libraries stay loaded so that it has nothing of theirs to report.
 inline void pinMesaLibraries() {
     static bool done = false;
     if (done) return;
     done = true;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const char* libs[] = {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
-    for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    keepGlDriverLoaded();
 }
 
 struct GpuState {
