@@ -524,8 +524,8 @@ def blender_jar(ctx, w, h, part="front", frame=0, **_):
         colour = mix(CARROT_JUICE, C["cream"], 0.3)
         ctx.save()
         d.clip_to(ctx, _jar_glass())
-        d.flat(ctx, d.rrect(0, 190 - frame * 4, w, h, 0), colour, 0.97)
-        ph = frame * 2.1
+        d.flat(ctx, d.rrect(0, 186, w, h, 0), colour, 0.97)
+        ph = frame * 2 * math.pi / 3  # three frames, one full turn
         for k in range(4):
             ctx.save()
             ctx.translate(150, 270)

@@ -117,7 +117,7 @@ def v3_jar(ctx, w, h, part="front", fruit=1, frame=1, layer=1, **_):
         d.flat(ctx, d.rrect(0, top, w, h, 0), colour, 0.95)
         d.flat(ctx, d.ellipse(120, top, 92, 8), lighter(colour, 0.4), 0.95)
         if part == "juice":
-            ph = frame * 1.6
+            ph = frame * math.pi / 2  # four frames make one full turn: the loop is seamless
             for k in range(4):
                 ctx.save()
                 ctx.translate(120, 200)

@@ -75,7 +75,7 @@ def kitchen_water(ctx, w, h, frame=1, **_):
             d.line(ctx, [(x, yy), (x + 18, yy - 6), (x + 36, yy)], C["white"], lw=3, alpha=0.8,
                    smooth=True)
     for k in range(5):
-        x = ((k * 0.23 + ph * 0.5) % 1.0) * w
+        x = ((k * 0.23 + ph * 0.125) % 1.0) * w  # drifts by one eighth per loop
         d.flat(ctx, d.ellipse(x, y0 + 60 + (k % 2) * 20, 30, 4), C["white"], 0.5)
 
 
