@@ -1,0 +1,11 @@
+# --help exits 0 and names every option of the desktop program.
+execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE code OUTPUT_VARIABLE out)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "--help exited with ${code}")
+endif()
+foreach(option --headless --fast --seed --data --assets --mute --frames --quit-after --autoplay --help)
+  string(FIND "${out}" "${option}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "--help does not list ${option}:\n${out}")
+  endif()
+endforeach()
