@@ -5,9 +5,17 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/storage/FileSystem.h"
 
+void useAssetFolderForParticles() {
+    qe::ParticleSystem::setFileReader([](const std::string& name, std::vector<uint8_t>& out) {
+        return qe::FileSystem::shared().readAsset(name, out);
+    });
+}
+
 bool AppDelegate::configure(const qe::Options& options) {
+    useAssetFolderForParticles();
     return qe::Application::configure(options);
 }
 

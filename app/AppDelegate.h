@@ -5,6 +5,10 @@
 
 #include "engine/desktop/Application.h"
 
+// Particle files are read by name from the asset folders (FileSystem::shared()), like every
+// other asset. configure() installs this; tests that build scenes call it themselves.
+void useAssetFolderForParticles();
+
 class AppDelegate : public qe::Application {
   public:
     static constexpr float kDesignWidth = 768.f;

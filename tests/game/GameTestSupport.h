@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "app/Globals.h"
 #include "app/SceneFlow.h"
 #include "engine/audio/Audio.h"
@@ -46,6 +47,7 @@ class GameTest : public ::testing::Test {
             drv.director().defaultTextureSource());
         if (textures) textures->setResolver(&assetPath);
         qe::FileSystem::shared().setAssetSearchPaths({QUILLAMON_TEST_ASSET_DIR});
+        useAssetFolderForParticles();
 
         auto rec = std::make_unique<qe::RecordingBackend>();
         audio = rec.get();
