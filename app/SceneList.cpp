@@ -4,6 +4,9 @@
 #include "app/SceneFlow.h"
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
+#include "steps/ChocolateView.h"
+#include "steps/FridgeView.h"
+#include "steps/SelectionView.h"
 
 namespace SceneFlow {
 
@@ -13,18 +16,18 @@ const std::vector<Entry>& sceneList() {
         {"HelloWorld", &HelloWorld::createScene},
         {"LevelScreen", &LevelScreen::createScene},
         {"AppleView", nullptr},
-        {"ChocolateView", nullptr},
+        {"ChocolateView", &ChocolateView::createScene},
         {"DecorationView", nullptr},
         {"EatView", nullptr},
         {"FillingView3", nullptr},
         {"FillingView4", nullptr},
-        {"FridgeView", nullptr},
+        {"FridgeView", &FridgeView::createScene},
         {"FruitCutting", nullptr},
         {"MakingView1", nullptr},
         {"MakingView2", nullptr},
         {"MakingView3", nullptr},
         {"MixerView", nullptr},
-        {"SelectionView", nullptr},
+        {"SelectionView", &SelectionView::createScene},
     };
     return list;
 }

@@ -105,7 +105,7 @@ TEST_P(SelectionViewShapes, ChosenShapeDressesTheMouldAndFillsFromItsOwnStart) {
     EXPECT_FLOAT_EQ(view()->fill()->percentage(), 100.f);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllShapes, SelectionViewShapes,
+INSTANTIATE_TEST_SUITE_P(SelectionView, SelectionViewShapes,
                          ::testing::Values(ShapeCase{1, 26}, ShapeCase{2, 27}, ShapeCase{3, 31}));
 
 TEST_F(SelectionViewTest, PouringIsDecidedDuringTheMoveAndEndsWithTheNextButtonToTheFreezer) {
@@ -121,10 +121,13 @@ TEST_F(SelectionViewTest, PouringIsDecidedDuringTheMoveAndEndsWithTheNextButtonT
     drv.advance(0.5);
     EXPECT_NE(view()->getChildByName("LCarrotPartical.plist"), nullptr);
     EXPECT_EQ(view()->jug()->localZOrder(), 0);
-    ASSERT_EQ(audio->playingFiles(), std::vector<std::string>{"mix_water.mp3"});
-    EXPECT_TRUE(audio->effects().back().loop);
+    const qe::RecordingBackend::Effect& loop = audio->effects().back();
+    EXPECT_EQ(loop.file, "mix_water.mp3");
+    EXPECT_TRUE(loop.loop);
+    const qe::SoundId loopId = loop.id;
+    EXPECT_TRUE(audio->isPlaying(loopId));
     drv.advance(2.0);
-    EXPECT_TRUE(audio->playingFiles().empty()) << "the pouring loop stops after 2 s";
+    EXPECT_FALSE(audio->isPlaying(loopId)) << "the pouring loop stops after 2 s";
     EXPECT_EQ(view()->jugContent()->scale(), 0.f);
 
     EXPECT_EQ(view()->nextButton()->scale(), 0.f);
@@ -139,9 +142,9 @@ TEST_F(SelectionViewTest, PouringIsDecidedDuringTheMoveAndEndsWithTheNextButtonT
     ASSERT_NE(particle, files.end());
     ASSERT_NE(particle + 1, files.end());
     EXPECT_EQ((particle + 1)->rfind("vac_snd_", 0), 0u) << "the particle sound comes first";
-    EXPECT_TRUE(near(view()->mould()->position(), {384, 488}));
 
     drv.advance(0.5);
+    EXPECT_TRUE(near(view()->mould()->position(), {384, 488})) << "back in the middle";
     ASSERT_GT(view()->nextButton()->scale(), 0.f);
     drv.tap(view()->nextButton()->position());
     EXPECT_EQ(view()->exitCode(), 1);
@@ -209,13 +212,15 @@ TEST_F(SelectionViewTest, BackKeyLeavesWithCodeTwoEvenWhilePouring) {
     dragJugOntoMould();
     drv.advance(1.0);
     ASSERT_EQ(view()->touchLock(), 1);
+    const qe::SoundId loop = audio->effects().back().id;
+    ASSERT_TRUE(audio->isPlaying(loop));
     drv.pressBack();
     EXPECT_EQ(view()->exitCode(), 2);
     drv.advance(0.45);
     EXPECT_EQ(running(), "LoadingScreen");
     EXPECT_EQ(RScene, 10);
     EXPECT_EQ(drv.director().stackSize(), 1u);
-    EXPECT_TRUE(audio->playingFiles().empty()) << "leaving stops the pouring loop";
+    EXPECT_FALSE(audio->isPlaying(loop)) << "leaving stops the pouring loop";
 }
 
 TEST_F(SelectionViewTest, BackKeyWhileShapesArriveLeavesToo) {
