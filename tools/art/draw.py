@@ -172,6 +172,24 @@ def drip(x0, x1, top, y, n=5, seed=1, dmin=0.3, dmax=1.0):
     return f
 
 
+def snowflake(ctx, cx, cy, r, colour=None, lw=4.0, outline=True):
+    """Six-armed snowflake with little side twigs (an outline underneath keeps it readable)."""
+    arms = []
+    for k in range(6):
+        a = k * math.pi / 3 - math.pi / 2
+        ex, ey = cx + math.cos(a) * r, cy + math.sin(a) * r
+        arms.append([(cx, cy), (ex, ey)])
+        for t, side in ((0.55, 1), (0.55, -1)):
+            bx, by = cx + math.cos(a) * r * t, cy + math.sin(a) * r * t
+            b = a + side * 0.7
+            arms.append([(bx, by), (bx + math.cos(b) * r * 0.32, by + math.sin(b) * r * 0.32)])
+    if outline:
+        for seg in arms:
+            line(ctx, seg, OUT, lw=lw * 2.2)
+    for seg in arms:
+        line(ctx, seg, colour or C["white"], lw=lw)
+
+
 def union(*fs):
     def f(ctx):
         for g in fs:

@@ -20,22 +20,22 @@ def fridge(ctx, w, h, part="body", on=False, **_):
         d.paint(ctx, d.rrect(36, 34, w - 72, 100, 30), lighter(C["fridge"], 0.4), lw=lw - 1, shade=0.1,
                 shine=0)
         for k in range(3):
-            d.paint(ctx, d.star(90 + k * 70, 84, 22, 9, n=6), C["white"], lw=4, shade=0)
+            d.snowflake(ctx, 90 + k * 70, 84, 22, lw=4)
         d.paint(ctx, d.rrect(x, y, cw, ch, 30), darker(C["fridge_dark"], 0.25), lw=lw, shade=0.2, shine=0)
         d.flat(ctx, d.rrect(x + 14, y + 14, cw - 28, 24, 12), C["white"], 0.25)
         for k in range(2):
             d.line(ctx, [(x + 20, y + 150 + k * 150), (x + cw - 20, y + 150 + k * 150)], C["fridge"], lw=6,
                    alpha=0.6)
         for p in d.rand_points(9, 10, x + 30, y + 40, x + cw - 30, y + ch - 30):
-            d.flat(ctx, d.star(p[0], p[1], 8, 3, n=6), C["white"], 0.5)
+            d.snowflake(ctx, p[0], p[1], 8, lw=2, outline=False)
         for fx in (70, w - 130):
             d.paint(ctx, d.rrect(fx, h - 36, 60, 26, 10), C["grey_dark"], lw=5, shine=0)
         return
     if part == "door_shut":
         d.paint(ctx, d.rrect(x - 6, y - 6, cw + 12, ch + 12, 34), C["fridge"], lw=lw, shade=0.25, shine=0.4)
         d.paint(ctx, d.rrect(x + cw - 60, y + 120, 26, 150, 13), C["white"], lw=5, shade=0.15)
-        d.paint(ctx, d.star(x + cw / 2 - 20, y + ch / 2, 70, 30, n=6), C["white"], lw=5, shade=0.05)
-        d.paint(ctx, d.circle(x + cw / 2 - 20, y + ch / 2, 20), C["sky"], lw=4, shade=0)
+        d.snowflake(ctx, x + cw / 2 - 20, y + ch / 2, 80, lw=9)
+        d.paint(ctx, d.circle(x + cw / 2 - 20, y + ch / 2, 16), C["sky"], lw=4, shade=0)
         return
     if part == "door_open":
         pts = [(x - 4, y - 6), (x - 44, y - 30), (x - 44, y + ch + 30), (x - 4, y + ch + 6)]
@@ -46,8 +46,7 @@ def fridge(ctx, w, h, part="body", on=False, **_):
     base = C["button_green"] if on else C["button_blue"]
     d.paint(ctx, d.circle(w / 2, h / 2 + 3, min(w, h) / 2 - 6), darker(base, 0.25), lw=5, shade=0, shine=0)
     d.paint(ctx, d.circle(w / 2, h / 2 - 2, min(w, h) / 2 - 8), base, lw=5, shade=0.25, shine=0.5)
-    d.paint(ctx, d.star(w / 2, h / 2 - 2, min(w, h) * 0.28, min(w, h) * 0.12, n=6), C["white"], lw=3,
-            shade=0)
+    d.snowflake(ctx, w / 2, h / 2 - 2, min(w, h) * 0.27, lw=4)
     if on:
         d.glow(ctx, w / 2, h / 2, min(w, h) / 2, C["white"], 0.35)
 
@@ -184,7 +183,7 @@ def ice_bowl(ctx, w, h, part="back", **_):
         ctx.new_path()
         d.paint(ctx, lambda c: c.append_path(path), C["teal"], lw=lw, shade=0.3, shine=0)
         for k in range(4):
-            d.flat(ctx, d.star(cx - rx * 0.5 + k * rx * 0.33, cy + ry + 28, 9, 4, n=6), C["white"])
+            d.snowflake(ctx, cx - rx * 0.5 + k * rx * 0.33, cy + ry + 28, 10, lw=2.5, outline=False)
 
 
 # ------------------------------------------------------------------ mixing bowl (V3_B*, 420 x 280)

@@ -279,7 +279,7 @@ def progress_frame(ctx, w, h, **_):
             shade=0.15, shine=0)
     d.stroke(ctx, d.rrect(lw * 2.2, lw * 2.2, w - 4.4 * lw, h - 4.4 * lw, (h - 4.4 * lw) / 2),
              C["grey"], lw=2)
-    d.paint(ctx, d.star(h * 0.5, h * 0.5, h * 0.32, h * 0.14, n=6), C["ice"], lw=3, shade=0)
+    d.snowflake(ctx, h * 0.5, h * 0.5, h * 0.3, C["sky"], lw=3)
 
 
 def progress_fill(ctx, w, h, **_):
