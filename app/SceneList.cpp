@@ -4,8 +4,6 @@
 #include "app/SceneFlow.h"
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
-#include "steps/ChocolateView.h"
-#include "steps/FridgeView.h"
 #include "steps/SelectionView.h"
 
 namespace SceneFlow {
@@ -16,12 +14,12 @@ const std::vector<Entry>& sceneList() {
         {"HelloWorld", &HelloWorld::createScene},
         {"LevelScreen", &LevelScreen::createScene},
         {"AppleView", nullptr},
-        {"ChocolateView", &ChocolateView::createScene},
+        {"ChocolateView", nullptr},
         {"DecorationView", nullptr},
         {"EatView", nullptr},
         {"FillingView3", nullptr},
         {"FillingView4", nullptr},
-        {"FridgeView", &FridgeView::createScene},
+        {"FridgeView", nullptr},
         {"FruitCutting", nullptr},
         {"MakingView1", nullptr},
         {"MakingView2", nullptr},
