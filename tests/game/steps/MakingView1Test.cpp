@@ -1,0 +1,448 @@
+// The level-one preparation scene, played through real touches on the fixed-step clock: cutting,
+// boiling and soaking, straining and blending, and the way out to the mould choice.
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/core/Actions.h"
+#include "steps/MakingView1.h"
+#include "tests/game/GameTestSupport.h"
+#include "toolkit/GeneratorClass.h"
+
+using gametest::GameTest;
+using Stage = MakingView1::Stage;
+using Tool = MakingView1::Tool;
+
+namespace {
+
+constexpr qe::Vec2 kNextButton{700, 850};
+constexpr qe::Vec2 kLevelButton{80, 850};
+constexpr qe::Vec2 kKnifeHome{670, 200};
+constexpr float kCutX[8] = {526, 493, 460, 424, 385, 340, 287, 217};
+constexpr qe::Vec2 kJar{384, 320};
+constexpr qe::Vec2 kShelf[4] = {{196, 675}, {399, 661}, {629, 667}, {407, 697}};
+
+#define EXPECT_AT(node, X, Y)                                  \
+    do {                                                       \
+        EXPECT_NEAR((node)->position().x, (X), 1e-3) << #node; \
+        EXPECT_NEAR((node)->position().y, (Y), 1e-3) << #node; \
+    } while (0)
+
+class MakingView1Test : public GameTest {
+  public:
+    void SetUp() override {
+        GameTest::SetUp();
+        drv.run(MakingView1::createScene());
+        view = layer<MakingView1>();
+        ASSERT_NE(view, nullptr);
+    }
+
+    const MakingView1::Parts& parts() const { return view->parts(); }
+    qe::Node* hand() const { return view->getChildByTag(GeneratorClass::kHintTag); }
+    int hands() const {
+        int n = 0;
+        for (const auto& c : view->children()) n += c->tag() == GeneratorClass::kHintTag;
+        return n;
+    }
+    qe::Node* child(const char* name) const { return view->getChildByName(name); }
+
+    // Time from a mark, in whole frames of 1/60 s: runTo(t) stops at the first frame at or
+    // after t seconds (a timer or action due at t has run then).
+    void mark() { mark_ = drv.director().totalFrames(); }
+    void runTo(double seconds) {
+        const uint64_t target = mark_ + uint64_t(std::llround(seconds * 60.0));
+        while (drv.director().totalFrames() < target) drv.step(1);
+    }
+    // Down at `points[0]`, through the others (ten frames per leg), and up unless `hold`.
+    void path(std::initializer_list<qe::Vec2> points, bool hold = false) {
+        auto it = points.begin();
+        qe::Vec2 at = *it;
+        drv.touchDown(at);
+        for (++it; it != points.end(); ++it) {
+            for (int i = 1; i <= 10; ++i) {
+                drv.touchMove(at + (*it - at) * (float(i) / 10.f));
+                drv.step(1);
+            }
+            at = *it;
+        }
+        if (!hold) drv.touchUp(at);
+    }
+
+    // Down at `from`, moves in `steps` frames to `to`; lifted unless `hold`.
+    void drag(qe::Vec2 from, qe::Vec2 to, bool hold = false, int steps = 20) {
+        drv.touchDown(from);
+        for (int i = 1; i <= steps; ++i) {
+            float t = float(i) / float(steps);
+            drv.touchMove(from + (to - from) * t);
+            drv.step(1);
+        }
+        if (!hold) drv.touchUp(to);
+    }
+    // The finger place that puts the knife probe on cut line k.
+    static qe::Vec2 cutPoint(int k) { return {kCutX[k - 1] + 60, 370 - 100}; }
+    void cut(int k) { drag(parts().knife->position(), cutPoint(k)); }
+
+    // ---- Getting to a stage the way a player does ----
+    void waitForKnife() { drv.advance(1.0); }
+    void cutCarrot() {
+        drv.advance(1.0);
+        for (int k = 1; k <= 8; ++k) {
+            cut(k);
+            drv.advance(1.5);
+        }
+        drv.advance(0.3);  // the done button has popped in
+    }
+    void tipIntoBowl() {
+        cutCarrot();
+        drv.tap(kNextButton);
+        drv.advance(7.3);
+    }
+    void startBoiling() {
+        tipIntoBowl();
+        drv.tap(kNextButton);
+        drv.advance(1.5);
+    }
+    void fillKettle() {
+        startBoiling();
+        drag(parts().jug->position(), parts().kettle->position());
+        drv.advance(4.0);
+    }
+    void boilKettle() {
+        fillKettle();
+        drag(parts().kettle->position(), {290, 410});
+        drv.advance(2.4);
+    }
+    void takeKettleOff() {
+        boilKettle();
+        drv.tap(kNextButton);
+        drv.advance(1.6);
+    }
+    void soakCarrot() {
+        takeKettleOff();
+        drag(parts().kettle->position(), parts().bowl->position());
+        drv.advance(4.2 + 4.5);
+    }
+    void stirBowl() {
+        soakCarrot();
+        drag(parts().spoon->position(), parts().bowl->position());
+        drv.advance(8.3);
+    }
+    void startBlending() {
+        stirBowl();
+        drv.tap(kNextButton);
+        drv.advance(7.5 + 1.0);
+    }
+    void useItems(int upTo) {
+        startBlending();
+        for (int n = 1; n <= upTo; ++n) {
+            if (n == 4) drv.advance(4.8);  // the mixer comes in after the squeeze
+            drag(parts().shelfItem[n - 1]->position(), kJar);
+            if (n == 3) {
+                drv.advance(0.3);
+                drv.tap({384, 590});
+            } else {
+                drv.advance(3.6);
+            }
+        }
+    }
+
+    MakingView1* view = nullptr;
+    uint64_t mark_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Stage 1: cutting
+
+TEST_F(MakingView1Test, BuildsStageOneWithEverythingElseOutOfSight) {
+    EXPECT_EQ(view->stage(), Stage::Cutting);
+    EXPECT_EQ(view->subStep(), 1);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_EQ(view->touchLock(), 0);
+    EXPECT_AT(parts().board, 384, 300);
+    for (qe::Sprite* s : parts().slice) EXPECT_AT(s, 384, 370);
+    for (int k = 1; k <= 8; ++k) EXPECT_AT(parts().cutLine[k - 1], kCutX[k - 1], 370);
+    EXPECT_AT(parts().knife, 670, 1200);
+    EXPECT_AT(parts().bowl, -200, 300);
+    EXPECT_AT(parts().jug, -200, 410);
+    EXPECT_AT(parts().kettle, 1000, 410);
+    EXPECT_AT(parts().stove, -350, 250);
+    EXPECT_AT(parts().jar, 1152, 320);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_AT(parts().shelfItem[n], kShelf[n].x, 1200);
+        EXPECT_AT(parts().handItem[n], 58745, 865748);
+    }
+    // Every sprite of the later stages lies outside the 768 x 1024 screen.
+    const qe::Rect screen(0, 0, 768, 1024);
+    for (qe::Sprite* s : {parts().jug, parts().kettle, parts().stove, parts().spoon,
+                          parts().strainer, parts().jar, parts().shelfItem[0], parts().handItem[0]})
+        EXPECT_FALSE(s->boundingBox().intersectsRect(screen)) << s->texture()->name;
+    EXPECT_EQ(parts().bowlWater->opacity(), 0);
+    for (qe::Sprite* piece : parts().bowlPiece) EXPECT_FALSE(piece->isVisible());
+    EXPECT_EQ(parts().strainedCarrot->scale(), 0.f);
+    EXPECT_EQ(view->doneButton()->scale(), 0.f);
+    EXPECT_EQ(parts().next->scale(), 0.f);
+}
+
+TEST_F(MakingView1Test, KnifeSlidesHomeWithTheCueAndTheHintToTheFirstLine) {
+    mark();
+    runTo(0.5 - 1.0 / 60);
+    EXPECT_EQ(started("closecamera.mp3"), 0u);
+    EXPECT_AT(parts().knife, 670, 1200);
+    runTo(0.5);
+    EXPECT_EQ(started("closecamera.mp3"), 1u);
+    ASSERT_NE(hand(), nullptr);
+    EXPECT_FALSE(hand()->isVisible());
+    runTo(1.0);
+    EXPECT_AT(parts().knife, 670, 200);
+    EXPECT_TRUE(hand()->isVisible());
+    EXPECT_AT(hand(), 670, 200);
+    runTo(1.7);
+    EXPECT_AT(hand(), 526, 370);
+}
+
+TEST_F(MakingView1Test, EightCutsInOrderSpreadTheSlicesAndShowTheDoneButton) {
+    drv.advance(1.0);
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(view->subStep(), k);
+        cut(k);
+        EXPECT_EQ(view->subStep(), k + 1);
+        EXPECT_EQ(started("Cuttur.mp3"), size_t(k));
+        EXPECT_EQ(parts().slice[k - 1]->localZOrder(), 2);
+        EXPECT_EQ(parts().knife->localZOrder(), 3);
+        drv.advance(0.2);
+        EXPECT_FALSE(parts().cutLine[k - 1]->isVisible());
+        drv.advance(1.3);
+        if (k < 8) EXPECT_AT(parts().knife, 670, 200);
+    }
+    EXPECT_EQ(started("panal_tap.mp3"), 8u);
+    // The end piece left for good; each later cut pushed every slice cut so far 12 further.
+    EXPECT_AT(parts().slice[0], 115598, 98544);
+    for (int i = 2; i <= 8; ++i) EXPECT_AT(parts().slice[i - 1], 384 + 12 * (9 - i), 370);
+    EXPECT_AT(parts().slice[8], 384, 370);
+    // 1.5 s after the last cut: the praise, the knife leaving right, the done button popping in.
+    EXPECT_EQ(startedWithPrefix("vac_snd_"), 1u);
+    EXPECT_NE(child("Level_Comp.plist"), nullptr);
+    EXPECT_EQ(child("Level_Comp.plist")->localZOrder(), 20);
+    EXPECT_AT(child("Level_Comp.plist"), 419, 368);
+    EXPECT_EQ(view->doneButton()->scale(), 0.f);
+    drv.advance(0.4);
+    EXPECT_AT(parts().knife, 1170, 200);
+    EXPECT_GT(view->doneButton()->scale(), 0.f);
+    EXPECT_EQ(parts().next->scale(), 0.f);
+}
+
+TEST_F(MakingView1Test, CutIsDecidedDuringTheMoveAndTheReleaseThatFollowsDoesNothing) {
+    drv.advance(1.0);
+    drag(kKnifeHome, cutPoint(1), /*hold=*/true);
+    EXPECT_EQ(view->subStep(), 2);
+    EXPECT_EQ(view->dragging(), Tool::None);
+    // The finger goes on moving: the knife no longer follows it.
+    drv.touchMove({100, 100});
+    drv.step(1);
+    EXPECT_GT(parts().knife->position().x, 500.f);
+    drv.touchUp({100, 100});
+    // The release schedules no return: the tool lock lasts the cut's 1.5 s, not 0.7 s.
+    drv.advance(1.0);
+    EXPECT_TRUE(view->toolLock());
+    EXPECT_EQ(view->subStep(), 2);
+    drv.advance(0.5);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_AT(parts().knife, 670, 200);
+}
+
+TEST_F(MakingView1Test, TheProbeAboveTheFingerIsWhatCutsNotTheKnifeItself) {
+    drv.advance(1.0);
+    // The knife's own box covers the line here, the probe (60 left, 100 up) does not: come in
+    // from above, where the probe passes over the line's top.
+    path({kKnifeHome, {670, 420}, {kCutX[0], 420}, {kCutX[0], 370}}, /*hold=*/true);
+    EXPECT_TRUE(parts().knife->boundingBox().containsPoint({kCutX[0], 370}));
+    EXPECT_EQ(view->subStep(), 1);
+    EXPECT_AT(parts().probe, kCutX[0] - 60, 470);
+    // Over another line than the due one: nothing either.
+    drv.touchMove(cutPoint(3));
+    drv.step(1);
+    EXPECT_EQ(view->subStep(), 1);
+    EXPECT_TRUE(parts().cutLine[2]->isVisible());
+    drv.touchMove(cutPoint(1));
+    drv.step(1);
+    EXPECT_EQ(view->subStep(), 2);
+    drv.touchUp(cutPoint(1));
+}
+
+TEST_F(MakingView1Test, TouchesDuringTheLockAfterACutReachThePanelButNoTool) {
+    drv.advance(1.0);
+    cut(1);
+    drv.advance(0.8);  // the knife is on its way home
+    drv.tap(parts().knife->position());
+    EXPECT_EQ(started("panal_tap.mp3"), 1u);
+    EXPECT_EQ(view->dragging(), Tool::None);
+    drv.tap(kLevelButton);
+    EXPECT_EQ(drv.director().stackSize(), 2u);
+    EXPECT_EQ(host->count("imsHideBannerAds"), 1u);
+}
+
+bool playing(const qe::RecordingBackend* audio, const std::string& file) {
+    for (const std::string& f : audio->playingFiles())
+        if (f == file) return true;
+    return false;
+}
+
+TEST_F(MakingView1Test, DoneButtonTipsTheSlicesIntoTheBowlThenTheNextButtonComes) {
+    cutCarrot();
+    drv.tap(kNextButton);
+    mark();
+    EXPECT_EQ(view->touchLock(), 1);
+    EXPECT_EQ(started("tapbutton.mp3"), 1u);
+    // A second tap while the button shrinks: ignored.
+    runTo(0.1);
+    drv.tap(kNextButton);
+    EXPECT_EQ(started("tapbutton.mp3"), 1u);
+    // Touches in the 7 s that follow are ignored, the level button too.
+    runTo(2.0);
+    drv.tap(kLevelButton);
+    EXPECT_EQ(drv.director().stackSize(), 1u);
+
+    EXPECT_AT(parts().knife, 670, -400);
+    EXPECT_AT(parts().bowl, 300, 300);
+    runTo(3.2 - 1.0 / 60);
+    EXPECT_EQ(child("CarrotPar.plist"), nullptr);
+    runTo(3.2);
+    ASSERT_NE(child("CarrotPar.plist"), nullptr);
+    EXPECT_AT(child("CarrotPar.plist"), 530, 660);
+    EXPECT_EQ(child("CarrotPar.plist")->localZOrder(), 100);
+    EXPECT_TRUE(playing(audio, "CandleBlow.mp3"));
+    runTo(5.2);  // the loop is stopped 2 s later
+    EXPECT_FALSE(playing(audio, "CandleBlow.mp3"));
+
+    // The pieces drop into the bowl one after another: piece j at 5 + 0.1 j s.
+    EXPECT_TRUE(parts().bowlPiece[1]->isVisible());
+    EXPECT_FALSE(parts().bowlPiece[2]->isVisible());
+    runTo(5.3);
+    EXPECT_TRUE(parts().bowlPiece[2]->isVisible());
+    runTo(6.6);
+    for (qe::Sprite* piece : parts().bowlPiece) EXPECT_TRUE(piece->isVisible());
+    // The slices have dropped off the board; the board leaves at 7 s.
+    for (int i = 2; i <= 9; ++i) EXPECT_AT(parts().slice[i - 1], 4654, 69584);
+    EXPECT_GT(parts().board->rotation(), -1.f);
+
+    runTo(7.0 - 1.0 / 60);
+    EXPECT_EQ(view->touchLock(), 1);
+    runTo(7.0);
+    EXPECT_EQ(view->touchLock(), 0);
+    EXPECT_AT(parts().board, 4654, 69584);
+    const size_t vocals = startedWithPrefix("vac_snd_");
+    runTo(7.2);  // the done effect at the bowl
+    EXPECT_EQ(startedWithPrefix("vac_snd_"), vocals + 1);
+    EXPECT_EQ(started("particle_sound.mp3"), 2u);
+    bool atBowl = false;
+    for (const auto& c : view->children())
+        atBowl |= c->name() == "Level_Comp.plist" && c->localZOrder() == 10 &&
+                  c->position() == parts().bowl->position();
+    EXPECT_TRUE(atBowl);
+    runTo(7.25);
+    EXPECT_GT(parts().next->scale(), 0.f);
+    EXPECT_EQ(view->stage(), Stage::Cutting);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The release rule, for every tool of the scene
+
+struct ReleaseCase {
+    const char* name;
+    void (MakingView1Test::*reach)();  // to the moment the tool can be picked up
+    qe::Sprite* MakingView1::Parts::*tool;
+    qe::Vec2 rest;
+    // Where the hint drag starts (when `hintFromLetGo`, at the rest x and the let-go height, or
+    // at the let-go point itself for the kettle) and where it ends.
+    qe::Vec2 hintFrom;
+    qe::Vec2 hintTo;
+    int dueSubStep;
+    int doneSubStep;  // once the step is done (stirring keeps the sub-step)
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MakingView1Release : public MakingView1Test,
+                           public ::testing::WithParamInterface<ReleaseCase> {};
+
+constexpr qe::Vec2 kLetGo{700, 950};  // away from every target and cut line
+
+TEST_P(MakingView1Release, ToolLetGoEarlyGlidesBackAndTheSameStepIsDueAgain) {
+    const ReleaseCase& c = GetParam();
+    (this->*c.reach)();
+    qe::Sprite* tool = parts().*c.tool;
+    ASSERT_FALSE(view->toolLock());
+    EXPECT_AT(tool, c.rest.x, c.rest.y);
+    const size_t taps = started("panal_tap.mp3");
+    drag(tool->position(), kLetGo);
+    EXPECT_EQ(started("panal_tap.mp3"), taps + 1);
+    EXPECT_EQ(view->dragging(), Tool::None);
+    EXPECT_TRUE(view->toolLock());
+    EXPECT_EQ(hands(), 1);
+    mark();
+    runTo(0.7 - 1.0 / 60);
+    EXPECT_GT(tool->position().distance(c.rest), 1.f);
+    EXPECT_TRUE(view->toolLock());
+    EXPECT_FALSE(hand()->isVisible());
+    runTo(0.7);
+    EXPECT_AT(tool, c.rest.x, c.rest.y);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_TRUE(hand()->isVisible());
+    EXPECT_AT(hand(), c.hintFrom.x, c.hintFrom.y);
+    runTo(1.4);
+    EXPECT_AT(hand(), c.hintTo.x, c.hintTo.y);
+    EXPECT_EQ(view->subStep(), c.dueSubStep);
+    // The same step, done properly now.
+    drag(tool->position(), c.hintTo);
+    EXPECT_EQ(view->subStep(), c.doneSubStep);
+    EXPECT_TRUE(view->toolLock());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, MakingView1Release,
+                         ::testing::Values(ReleaseCase{"Knife",
+                                                       &MakingView1Test::waitForKnife,
+                                                       &MakingView1::Parts::knife,
+                                                       kKnifeHome,
+                                                       kKnifeHome,
+                                                       {kCutX[0], 370},
+                                                       1,
+                                                       2},
+                                           ReleaseCase{"Jug",
+                                                       &MakingView1Test::startBoiling,
+                                                       &MakingView1::Parts::jug,
+                                                       {190, 410},
+                                                       {190, kLetGo.y},
+                                                       {600, 410},
+                                                       1,
+                                                       2},
+                                           ReleaseCase{"KettleToStove",
+                                                       &MakingView1Test::fillKettle,
+                                                       &MakingView1::Parts::kettle,
+                                                       {600, 410},
+                                                       kLetGo,
+                                                       {290, 410},
+                                                       2,
+                                                       3},
+                                           ReleaseCase{"KettleToBowl",
+                                                       &MakingView1Test::takeKettleOff,
+                                                       &MakingView1::Parts::kettle,
+                                                       {630, 450},
+                                                       {630, 450},
+                                                       {300, 300},
+                                                       4,
+                                                       5},
+                                           ReleaseCase{"Spoon",
+                                                       &MakingView1Test::soakCarrot,
+                                                       &MakingView1::Parts::spoon,
+                                                       {600, 630},
+                                                       {600, 630},
+                                                       {384, 300},
+                                                       5,
+                                                       5}),
+                         [](const ::testing::TestParamInfo<ReleaseCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
