@@ -4,6 +4,7 @@
 #include "app/SceneFlow.h"
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
+#include "steps/MakingView1.h"
 #include "steps/SelectionView.h"
 
 namespace SceneFlow {
@@ -21,7 +22,7 @@ const std::vector<Entry>& sceneList() {
         {"FillingView4", nullptr},
         {"FridgeView", nullptr},
         {"FruitCutting", nullptr},
-        {"MakingView1", nullptr},
+        {"MakingView1", &MakingView1::createScene},
         {"MakingView2", nullptr},
         {"MakingView3", nullptr},
         {"MixerView", nullptr},
