@@ -18,6 +18,7 @@
 #include "engine/core/Random.h"
 #include "engine/desktop/Application.h"
 #include "engine/desktop/FrameRecorder.h"
+#include "engine/desktop/HeadlessRuntime.h"
 #include "engine/desktop/Options.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
@@ -248,37 +249,45 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
     }
     Audio::instance().open(options.mute, files);
 
-    HeadlessContext headless;
+    // Window runs own their context, renderer and textures here; headless runs get all three
+    // from HeadlessRuntime.
+    HeadlessRuntime headless;
     Window window;
+    std::shared_ptr<GLRenderBackend> windowBackend;
+    std::shared_ptr<TextureCache> windowTextures;
+    GLRenderBackend* gl = nullptr;
     std::string error;
-    int frameW = kDesignWidth, frameH = kDesignHeight;
     if (options.headless) {
-        if (!headless.create()) error = "cannot create a headless GL context: " + headless.error();
+        if (headless.create(kDesignWidth, kDesignHeight))
+            gl = &headless.renderer();
+        else
+            error = headless.error();
     } else if (window.open(error)) {
+        int frameW = 0, frameH = 0;
         window.drawableSize(frameW, frameH);
+        windowBackend = std::make_shared<GLRenderBackend>();
+        if (windowBackend->init(frameW, frameH, &error)) {
+            gl = windowBackend.get();
+            windowTextures = std::make_shared<TextureCache>(
+                [&files](const std::string& name) { return files.resolveAsset(name); });
+            Director& director = Director::instance();
+            director.setFrameSize(float(frameW), float(frameH));
+            director.setRenderBackend(windowBackend);
+            director.setTextureSource(windowTextures);
+        } else if (error.empty()) {
+            error = "cannot set up the renderer";
+        }
     }
-    auto backend = std::make_shared<GLRenderBackend>();
-    if (error.empty() && !backend->init(frameW, frameH, &error)) {
-        if (error.empty()) error = "cannot set up the renderer";
-    }
-    if (error.empty() && options.headless && !backend->createOffscreenScreen(frameW, frameH))
-        error = "cannot create the offscreen screen";
-    if (!error.empty()) {
+    if (!gl) {
         std::fprintf(stderr, "quillamon: %s\n", error.c_str());
-        backend.reset();
+        windowBackend.reset();
         window.close();
-        headless.destroy();
         Audio::instance().close();
         SDL_Quit();
         return 1;
     }
 
     Director& director = Director::instance();
-    director.setFrameSize(float(frameW), float(frameH));
-    director.setRenderBackend(backend);
-    auto textures = std::make_shared<TextureCache>(
-        [&files](const std::string& name) { return files.resolveAsset(name); });
-    director.setTextureSource(textures);
     const bool fixedStep = options.fast || options.headless;
     director.setClockMode(fixedStep ? ClockMode::FixedStep : ClockMode::RealTime);
     // Nobody watches a fast headless run without --frames: draw a frame now and then only, so
@@ -303,7 +312,7 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
         last = now;
         director.mainLoop(real);
         app.afterUpdate(director.totalTime());
-        frames.afterFrame(app.runningSceneName(), director, *backend);
+        frames.afterFrame(app.runningSceneName(), director, *gl);
         if (!options.headless) window.context.swap();
         if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
         // Without --fast a headless run keeps the pace of real time, like a window with vsync.
@@ -315,14 +324,16 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
     frames.finish();
     if (exitCode == 0) exitCode = app.exitCode();
 
-    // Scenes hold textures: release them while the GL context still exists.
-    Director::resetInstance();
-    textures->clear();
-    backend->shutdown();
-    backend.reset();
+    // Scenes hold textures: release them while the GL context still exists. (The headless
+    // runtime does the same in its destructor.)
+    if (windowBackend) {
+        Director::resetInstance();
+        windowTextures->clear();
+        windowBackend->shutdown();
+        windowBackend.reset();
+    }
     Audio::instance().close();
     window.close();
-    headless.destroy();
     SDL_Quit();
     return exitCode;
 }
