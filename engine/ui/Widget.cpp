@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/core/Director.h"
+
 namespace qe {
 
 Widget::Widget() {
@@ -16,11 +18,20 @@ void Widget::installListener() {
     // The widget owns the listener, so `this` outlives every call; `self` keeps the widget alive
     // while a call-back removes it from the scene.
     listener_->onTouchBegan = [this](const Touch& t) {
-        if (touchId_ >= 0) return false;  // one finger at a time
+        if (touchId_ >= 0) {
+            // The dispatcher forgets touches silently when another scene comes on top: a new
+            // touch with the same id, or one while no other touch is down, means ours is over.
+            bool stale =
+                t.id == touchId_ || Director::instance().eventDispatcher().activeTouches() == 0;
+            if (!stale) return false;  // one finger at a time
+            auto self = shared_from_this();
+            abandonTouch();
+        }
         if (!acceptsTouches() || !hitTest(t.location)) return false;
         auto self = shared_from_this();
         if (!touchBegan(t)) return false;
         touchId_ = t.id;
+        lastTouch_ = t;
         tracking_ = true;
         passToAncestors(TouchPhase::Began, t);
         return true;
@@ -28,6 +39,7 @@ void Widget::installListener() {
     listener_->onTouchMoved = [this](const Touch& t) {
         if (t.id != touchId_) return;
         auto self = shared_from_this();
+        lastTouch_ = t;
         if (tracking_) touchMoved(t);
         passToAncestors(TouchPhase::Moved, t);
     };
@@ -52,6 +64,16 @@ void Widget::installListener() {
         passToAncestors(TouchPhase::Cancelled, t);
     };
     addTouchListener(listener_);
+}
+
+void Widget::abandonTouch() {
+    Touch t = lastTouch_;
+    touchId_ = -1;
+    if (tracking_) {
+        tracking_ = false;
+        touchCancelled(t);
+    }
+    passToAncestors(TouchPhase::Cancelled, t);
 }
 
 void Widget::setEnabled(bool enabled) {

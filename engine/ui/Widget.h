@@ -63,8 +63,11 @@ class Widget : public Node {
 
   private:
     void installListener();
+    // Ends a touch the dispatcher dropped without telling us, as if it had been cancelled.
+    void abandonTouch();
     bool enabled_ = true;
     int touchId_ = -1;
+    Touch lastTouch_;
     std::shared_ptr<TouchListener> listener_;
 };
 

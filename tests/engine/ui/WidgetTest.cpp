@@ -177,6 +177,26 @@ TEST_F(ButtonTest, DisablingDuringATouchCancelsIt) {
     EXPECT_EQ(show(rec.events), "BC");
 }
 
+TEST_F(ButtonTest, ATouchLostUnderAPushedSceneDoesNotJamTheButton) {
+    Recorder rec;
+    button(scene.get(), {300, 500}, rec);
+    drv.touchDown({300, 500});
+    drv.director().pushScene(Scene::create());  // the exit popup, say
+    drv.step();
+    drv.touchUp({300, 500});  // lands on the popup: the button never hears it
+    drv.director().popScene();
+    drv.step();
+    drv.tap({300, 500});
+    EXPECT_EQ(show(rec.events), "BCBE");
+    // A second finger while one holds the button is not taken.
+    rec.events.clear();
+    drv.touchDown({300, 500}, 0);
+    drv.touchDown({310, 500}, 1);
+    drv.touchUp({310, 500}, 1);
+    drv.touchUp({300, 500}, 0);
+    EXPECT_EQ(show(rec.events), "BE");
+}
+
 TEST_F(ButtonTest, TopmostButtonTakesTheTouch) {
     Recorder under, over;
     auto a = button(scene.get(), {300, 500}, under);
