@@ -177,8 +177,8 @@ def fruit_set(ctx, w, h, fruit=1, **_):
     """Slices of the chosen fruit floating inside the juice."""
     from .food import fruit_slice
 
-    for x, y, r, a in ((0.34, 0.16, 0.2, 0.3), (0.68, 0.3, 0.19, -0.4), (0.36, 0.47, 0.21, 0.8),
-                       (0.66, 0.64, 0.18, 0.1), (0.4, 0.82, 0.19, -0.6)):
+    for x, y, r, a in ((0.36, 0.2, 0.17, 0.3), (0.66, 0.38, 0.16, -0.4), (0.38, 0.58, 0.17, 0.8),
+                       (0.64, 0.78, 0.15, 0.1)):
         fruit_slice(ctx, w * x, h * y, w * r, fruit, a, lw=4)
 
 
