@@ -4,7 +4,7 @@
 #include "app/SceneFlow.h"
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
-#include "steps/MakingView1.h"
+#include "steps/FridgeView.h"
 #include "steps/SelectionView.h"
 
 namespace SceneFlow {
@@ -20,9 +20,9 @@ const std::vector<Entry>& sceneList() {
         {"EatView", nullptr},
         {"FillingView3", nullptr},
         {"FillingView4", nullptr},
-        {"FridgeView", nullptr},
+        {"FridgeView", &FridgeView::createScene},
         {"FruitCutting", nullptr},
-        {"MakingView1", &MakingView1::createScene},
+        {"MakingView1", nullptr},
         {"MakingView2", nullptr},
         {"MakingView3", nullptr},
         {"MixerView", nullptr},
