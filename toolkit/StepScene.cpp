@@ -111,6 +111,9 @@ void StepScene::setSettingPanel() {
         nextButton2_ = Gen.GetSprite(nullptr, this, 0, "btn_next.png", design(700, 850), 10);
         nextButton2_->setScale(0.f);
     }
+    if (pendingNext_ >= 0.f) showNextButton(pendingNext_);
+    if (pendingNext2_ >= 0.f) showNextButton2(pendingNext2_);
+    pendingNext_ = pendingNext2_ = -1.f;
 }
 
 bool StepScene::panelTouch(qe::Vec2 p) {
@@ -185,11 +188,17 @@ void StepScene::scheduleStopSound(float delay) {
 }
 
 void StepScene::showNextButton(float delay) {
-    if (nextButton_) Gen.PressButton(nextButton_, 1, delay);
+    if (nextButton_)
+        Gen.PressButton(nextButton_, 1, delay);
+    else
+        pendingNext_ = delay;  // asked for while building: shown once the panel exists
 }
 
 void StepScene::showNextButton2(float delay) {
-    if (nextButton2_) Gen.PressButton(nextButton2_, 1, delay);
+    if (nextButton2_)
+        Gen.PressButton(nextButton2_, 1, delay);
+    else
+        pendingNext2_ = delay;
 }
 
 void StepScene::transition(float) {

@@ -97,7 +97,8 @@ class StepScene : public qe::Layer {
     virtual qe::Vec2 doneEffectPoint() const;
 
     // ---- Helpers for scenes ----
-    // The next button pops in with the attention pulse after `delay` seconds.
+    // The next button pops in with the attention pulse after `delay` seconds (also when asked
+    // for from buildContent, before the panel exists).
     void showNextButton(float delay = 0.f);
     void showNextButton2(float delay = 0.f);
     // touchLock_ = 1 now, back to 0 after `seconds` (TouchEnable).
@@ -134,6 +135,8 @@ class StepScene : public qe::Layer {
 
   private:
     void buildBackground();
+    float pendingNext_ = -1.f;  // showNextButton asked for before the panel was built
+    float pendingNext2_ = -1.f;
     // True when it opened the exit popup.
     bool panelTouch(qe::Vec2 p);
     void backKey();
