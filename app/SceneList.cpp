@@ -5,6 +5,7 @@
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
 #include "steps/FridgeView.h"
+#include "steps/MakingView1.h"
 #include "steps/SelectionView.h"
 
 namespace SceneFlow {
@@ -22,7 +23,7 @@ const std::vector<Entry>& sceneList() {
         {"FillingView4", nullptr},
         {"FridgeView", &FridgeView::createScene},
         {"FruitCutting", nullptr},
-        {"MakingView1", nullptr},
+        {"MakingView1", &MakingView1::createScene},
         {"MakingView2", nullptr},
         {"MakingView3", nullptr},
         {"MixerView", nullptr},
