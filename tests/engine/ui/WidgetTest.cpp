@@ -20,10 +20,6 @@ namespace qe {
 namespace {
 
 using Events = std::vector<TouchEventType>;
-constexpr TouchEventType B = TouchEventType::Began;
-constexpr TouchEventType M = TouchEventType::Moved;
-constexpr TouchEventType E = TouchEventType::Ended;
-constexpr TouchEventType C = TouchEventType::Cancelled;
 
 std::string show(const Events& events) {
     std::string s;
@@ -217,9 +213,7 @@ TEST_F(ButtonTest, ACallbackMayRemoveTheButton) {
         if (t == TouchEventType::Ended) sender->removeFromParent();
     });
     scene->addChild(b);
-    Button* raw = b.get();
     b.reset();  // the scene holds the only reference now
-    (void)raw;
     drv.tap({300, 500});
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(scene->childrenCount(), 1u);  // just the background
