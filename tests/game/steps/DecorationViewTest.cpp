@@ -9,6 +9,7 @@
 
 #include "FinishingGpu.h"
 #include "app/LoadingScreen.h"
+#include "app/SceneFlow.h"
 #include "engine/core/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
@@ -23,6 +24,8 @@ using finishing_test::readPng;
 // Time for the category buttons to slide in (0.5 s pause + up to 2 s), and for a strip.
 constexpr double kAllButtonsIn = 2.6;
 constexpr double kStripIn = 0.85;
+// The next button's attention pulse starts growing 0.5 s + 0.2 s after the first pick.
+constexpr double kNextIn = 1.0;
 
 class Decoration : public finishing_test::SceneFixture {
   protected:
@@ -31,7 +34,6 @@ class Decoration : public finishing_test::SceneFixture {
         LEVEL = level;
         SNAP = 2;
         driver().run(DecorationView::createScene());
-        driver().step();
         return view();
     }
     DecorationView* view() { return layer<DecorationView>(); }
@@ -47,7 +49,9 @@ class Decoration : public finishing_test::SceneFixture {
         driver().step();
     }
     // A point on the candy given in its own coordinates, in scene space.
-    qe::Vec2 onCandy(float x, float y) { return view()->candy().candy->convertToWorldSpace({x, y}); }
+    qe::Vec2 onCandy(float x, float y) {
+        return view()->candy().candy->convertToWorldSpace({x, y});
+    }
     qe::Vec2 candyMiddle() {
         qe::Size s = view()->candy().candy->contentSize();
         return onCandy(s.width * 0.5f, s.height * 0.6f);
@@ -89,7 +93,8 @@ TEST_F(Decoration, ItemsSlideIntoTheirStripAndWorkOnlyAfterwards) {
     qe::Button* second = v->itemButton(1, 2);
     EXPECT_FALSE(v->strip(1)->isEnabled());
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(v->strip(c)->innerContainer()->position().x, 0.f);
-    EXPECT_EQ(v->itemButton(2, 1)->position().x, 610 + v->itemButton(2, 1)->contentSize().width / 2);
+    EXPECT_EQ(v->itemButton(2, 1)->position().x,
+              610 + v->itemButton(2, 1)->contentSize().width / 2);
     EXPECT_EQ(v->itemButton(2, 2)->position().x - v->itemButton(2, 1)->position().x, 110.f);
     EXPECT_EQ(v->itemButton(4, 2)->position().x - v->itemButton(4, 1)->position().x, 160.f);
 
@@ -135,7 +140,7 @@ TEST_F(Decoration, PickedItemSticksWhereTheCandyIsTapped) {
     EXPECT_EQ(hintHand(), nullptr);
 
     tapItem(1, 5);
-    tapAt(onCandy(120, 100));
+    tapAt(onCandy(120, 420));
     ASSERT_EQ(v->decorations().size(), 2u) << "earlier decorations stay";
     EXPECT_EQ(v->decorations()[1]->texture()->name, "D_U_1_5.png");
     EXPECT_EQ(started("pick_tools.mp3"), 2u);
@@ -249,12 +254,13 @@ TEST_F(Decoration, LevelFourStickChoiceDoesNotArm) {
 TEST_F(Decoration, NextSavesTheDecoratedCandyAndLeaves) {
     DecorationView* v = start(1);
     driver().advance(kAllButtonsIn);
+    keepFrame("decoration_start.png");
     tapItem(1, 1);
-    qe::Vec2 spot = onCandy(120, 300);
+    qe::Vec2 spot = onCandy(90, 380);
     qe::Image plain = frame();
     tapAt(spot);
     ASSERT_EQ(v->decorations().size(), 1u);
-    driver().advance(0.6);
+    driver().advance(kNextIn);
     qe::Vec2 next = centreOf(v->nextButton());
 
     tapAt(next);
@@ -264,6 +270,7 @@ TEST_F(Decoration, NextSavesTheDecoratedCandyAndLeaves) {
     for (int c = 1; c <= 4; ++c) EXPECT_FALSE(v->strip(c)->isEnabled());
     EXPECT_TRUE(v->panel()->isVisible()) << "shown again after the picture";
     keepFrame("decoration_after_next.png");
+    keepFile("screenshot3.png");
 
     qe::Image shot = readPng(data().file("screenshot3.png"));
     ASSERT_EQ(shot.width, 768);
@@ -300,7 +307,7 @@ TEST_F(Decoration, HintHandIsNotInThePicture) {
     DecorationView* v = start(1);
     driver().advance(kStripIn);
     tapItem(1, 1);
-    driver().advance(0.6);
+    driver().advance(kNextIn);
     qe::Node* hand = hintHand();
     ASSERT_NE(hand, nullptr);
     qe::Vec2 p = hand->position();
@@ -321,6 +328,7 @@ TEST_F(Decoration, HintHandIsNotInThePicture) {
 TEST_F(Decoration, EveryVisitWritesTheNextNumber) {
     LEVEL = 1;
     RScene = 2;
+    SceneFlow::overrideFactory("DecorationView", &DecorationView::createScene);
     driver().run(LoadingScreen::createScene());
     driver().advance(LoadingScreen::kRouteAt + 1.1);
     ASSERT_EQ(running(), "DecorationView");
@@ -330,7 +338,7 @@ TEST_F(Decoration, EveryVisitWritesTheNextNumber) {
         ASSERT_NE(v, nullptr);
         driver().advance(kStripIn);
         tapItem(1, 1);
-        driver().advance(0.6);
+        driver().advance(kNextIn);
         tapAt(centreOf(v->nextButton()));
         EXPECT_EQ(SNAP, visit);
         const std::string name = "screenshot" + std::to_string(visit) + ".png";
@@ -338,6 +346,7 @@ TEST_F(Decoration, EveryVisitWritesTheNextNumber) {
         driver().run(DecorationView::createScene());  // the next visit
         driver().step();
     }
+    SceneFlow::overrideFactory("DecorationView", nullptr);
 }
 
 }  // namespace

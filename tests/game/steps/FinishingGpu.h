@@ -126,6 +126,13 @@ class GpuFixture : public ::testing::Test {
         backend().captureFrame(std::string(dir) + "/" + name);
     }
 
+    // Copies a file the game wrote next to the kept frames.
+    void keepFile(const std::string& name) {
+        const char* dir = std::getenv("QUILLAMON_FRAMES_DIR");
+        if (!dir || !*dir) return;
+        std::system(("cp '" + data_.file(name) + "' '" + dir + "/'").c_str());
+    }
+
   private:
     TempFolder data_;
     std::unique_ptr<qe::TestDriver> driver_;
