@@ -3,8 +3,9 @@
 // Textured sprites per 16.7 ms frame: our renderer (scene graph visit + batched GLES2 backend on
 // a headless EGL context) against SDL2's own SDL_Renderer (its GLES2 driver, with command
 // batching on, under the offscreen video driver). Both run on the same Mesa driver in one
-// process, draw the same 32 x 32 picture at the same places into a 768 x 1024 framebuffer, and
-// wait for the GPU at the end of every frame (glFinish). The ratio ours / SDL is printed last.
+// process, draw the same 32 x 32 picture (linear filtering, alpha blending) at the same places,
+// at several sizes, into a 768 x 1024 framebuffer, and wait for the GPU at the end of every frame
+// (glFinish). The ratio ours / SDL is printed last.
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -77,13 +78,13 @@ struct Sdl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool ok = false;
-    Sdl() {
+    explicit Sdl(bool batching) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, batching ? "1" : "0");
         // Our textures filter linearly; the same work is asked of SDL.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
             return;
         }
@@ -96,7 +97,7 @@ struct Sdl {
         }
         SDL_RendererInfo info;
         SDL_GetRendererInfo(renderer, &info);
-        std::printf("SDL renderer: %s\n", info.name);
+        std::printf("SDL renderer: %s, batching %s\n", info.name, batching ? "on" : "off");
         qe::Image image = spritePicture();
         SDL_Surface* surface =
             SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
@@ -113,11 +114,17 @@ Ours& ours() {
     return *o;
 }
 Sdl& sdl() {
-    static Sdl* s = new Sdl;
+    static Sdl* s = new Sdl(true);
+    return *s;
+}
+// SDL with its command batching off: one draw call per sprite, as renderers without batching do.
+Sdl& sdlUnbatched() {
+    static Sdl* s = new Sdl(false);
     return *s;
 }
 
-std::map<std::string, double> gOurs, gSdl;  // sprites per frame by "count/size"
+bool gWallClock = false;
+std::map<std::string, double> gOurs, gSdl, gSdlUnbatched;  // sprites per frame by "count/size"
 
 void BM_OurRenderer(benchmark::State& state) {
     Ours& o = ours();
@@ -155,8 +162,7 @@ void BM_OurRenderer(benchmark::State& state) {
         double(n) * double(state.iterations()) * kFrameMs / 1000.0, benchmark::Counter::kIsRate);
 }
 
-void BM_SdlRenderer(benchmark::State& state) {
-    Sdl& s = sdl();
+void runSdl(benchmark::State& state, Sdl& s) {
     if (!s.ok) {
         state.SkipWithError("no SDL renderer");
         return;
@@ -183,14 +189,26 @@ void BM_SdlRenderer(benchmark::State& state) {
         double(n) * double(state.iterations()) * kFrameMs / 1000.0, benchmark::Counter::kIsRate);
 }
 
+void BM_SdlRenderer(benchmark::State& state) {
+    runSdl(state, sdl());
+}
+void BM_SdlUnbatched(benchmark::State& state) {
+    runSdl(state, sdlUnbatched());
+}
+
 // {sprites, side in pixels}: small sprites show the cost per sprite, large ones the fill rate.
 void spriteArgs(benchmark::internal::Benchmark* b) {
     for (auto [count, side] : {std::pair{2000, 8}, {10000, 8}, {2000, 32}, {10000, 32}, {1000, 64}})
         b->Args({count, side});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Mesa rasterises on worker threads, and this machine is shared: counting the CPU time of
+    // every thread of the process measures the work a frame costs, whatever else runs beside.
+    // Pass --wall to count wall-clock time instead (meaningful on an idle machine only).
+    b->Unit(benchmark::kMillisecond);
+    if (gWallClock)
+        b->UseRealTime();
+    else
+        b->MeasureProcessCPUTime();
 }
-BENCHMARK(BM_OurRenderer)->Apply(spriteArgs);
-BENCHMARK(BM_SdlRenderer)->Apply(spriteArgs);
 
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
@@ -198,10 +216,16 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             auto it = run.counters.find("sprites_per_16.7ms");
             if (it == run.counters.end() || run.error_occurred) continue;
+            // With repetitions the median, reported after the single runs, has the last word.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             std::string name = run.benchmark_name();
             std::string args = name.substr(name.find('/') + 1);
-            args = args.substr(0, args.find("/real_time"));
-            (name.rfind("BM_OurRenderer", 0) == 0 ? gOurs : gSdl)[args] = it->second.value;
+            for (const char* suffix : {"/real_time", "/process_time"})
+                args = args.substr(0, args.find(suffix));
+            auto& table = name.rfind("BM_OurRenderer", 0) == 0    ? gOurs
+                          : name.rfind("BM_SdlUnbatched", 0) == 0 ? gSdlUnbatched
+                                                                  : gSdl;
+            table[args] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -210,17 +234,34 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--wall")
+            gWallClock = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RegisterBenchmark("BM_OurRenderer", BM_OurRenderer)->Apply(spriteArgs);
+    benchmark::RegisterBenchmark("BM_SdlRenderer", BM_SdlRenderer)->Apply(spriteArgs);
+    benchmark::RegisterBenchmark("BM_SdlUnbatched", BM_SdlUnbatched)->Apply(spriteArgs);
     sdl();  // SDL first: its video init must not replace our current context later
+    sdlUnbatched();
     ours();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ntextured sprites drawn per 16.7 ms frame (768x1024, same Mesa driver):\n");
+    std::printf("\ntextured sprites drawn per 16.7 ms of %s (768x1024, same Mesa driver):\n",
+                gWallClock ? "wall-clock time" : "process CPU time, all threads");
     for (const auto& [args, mine] : gOurs) {
         auto it = gSdl.find(args);
         if (it == gSdl.end() || it->second <= 0) continue;
-        std::printf("  %-9s (sprites/side): ours %9.0f  SDL_Renderer %9.0f  ours/SDL %.2f\n",
-                    args.c_str(), mine, it->second, mine / it->second);
+        double unbatched = gSdlUnbatched.count(args) ? gSdlUnbatched[args] : 0.0;
+        std::printf(
+            "  %-9s (sprites/side): ours %7.0f  SDL_Renderer %7.0f  ours/SDL %.2f"
+            "   | SDL unbatched %7.0f  ours/unbatched %.2f\n",
+            args.c_str(), mine, it->second, mine / it->second, unbatched,
+            unbatched > 0 ? mine / unbatched : 0.0);
     }
     benchmark::Shutdown();
     return 0;
