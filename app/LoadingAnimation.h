@@ -8,6 +8,7 @@ namespace qe {
 class Node;
 }
 
-// A node playing the loading animation, looping, positioned by its caller at design (0, 0).
+// The loading skeleton ("skeleton.json", "skeleton.atlas", scale 1) playing "animation" on
+// track 0, looping; positioned by its caller at design (0, 0).
 // Named "LoadingAnimation".
 std::shared_ptr<qe::Node> makeLoadingAnimation();

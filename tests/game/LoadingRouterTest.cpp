@@ -3,6 +3,7 @@
 #include "GameTestSupport.h"
 #include "app/LoadingScreen.h"
 #include "app/Router.h"
+#include "engine/skeleton/SkeletonNode.h"
 #include "steps/PlaceholderStep.h"
 
 using gametest::GameTest;
@@ -21,6 +22,19 @@ TEST_F(LoadingScreenTest, FirstLoadingScreenOpensTheMenuAndTurnsSnapOneIntoTwo) 
     EXPECT_TRUE(drv.director().isFading());
     EXPECT_EQ(RScene, 0) << "the route code is left as it was";
     EXPECT_EQ(host->count("imsShowInterstitialAds"), 0u);
+}
+
+TEST_F(LoadingScreenTest, PlaysTheSkeletonAtTheOriginScaledPerAxis) {
+    drv.run(LoadingScreen::createScene());
+    auto* anim = dynamic_cast<qe::SkeletonNode*>(layer<LoadingScreen>()->animation());
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->position(), qe::Vec2(0, 0));
+    EXPECT_EQ(anim->scaleX(), SCALE_RATIO_X);
+    EXPECT_EQ(anim->scaleY(), SCALE_RATIO_Y);
+    if (!gametest::assetPath("skeleton.json").empty()) {
+        EXPECT_FALSE(anim->isEmpty());
+        EXPECT_TRUE(anim->isUpdateScheduled());
+    }
 }
 
 TEST_F(LoadingScreenTest, LaterLoadingScreensLeaveSnapAlone) {
