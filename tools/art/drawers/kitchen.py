@@ -93,11 +93,11 @@ def carrot_slice(ctx, w, h, n=1, **_):
 
 
 def carrot_piece(ctx, w, h, **_):
-    """Round carrot coin lying in the bowl."""
-    lw = 3.5
-    d.paint(ctx, d.ellipse(w / 2, h / 2 + 2, w / 2 - 4, h / 2 - 5), C["carrot_dark"], lw=lw, shine=0)
-    d.paint(ctx, d.ellipse(w / 2, h / 2 - 2, w / 2 - 4, h / 2 - 6), C["carrot"], lw=lw, shade=0.1)
-    d.flat(ctx, d.ellipse(w / 2, h / 2 - 2, w * 0.2, h * 0.16), lighter(C["carrot"], 0.35))
+    """Round carrot coin lying in the bowl: bright, with a thin outline so it stays orange when small."""
+    lw = 2.5
+    d.paint(ctx, d.ellipse(w / 2, h / 2 + 3, w / 2 - 3, h / 2 - 6), C["carrot_dark"], lw=lw, shade=0, shine=0)
+    d.paint(ctx, d.ellipse(w / 2, h / 2 - 1, w / 2 - 3, h / 2 - 6), C["carrot"], lw=lw, shade=0, shine=0)
+    d.stroke(ctx, d.ellipse(w / 2, h / 2 - 1, w * 0.28, h * 0.2), C["yellow"], lw=2.5, alpha=0.8)
 
 
 # ------------------------------------------------------------------ bowl (V1_CB*)
@@ -178,12 +178,12 @@ def _bowl_water(ctx, w, h, frame):
     cx, cy, rx, ry = BOWL_RIM
     if frame <= 5:
         t = [0.3, 0.3, 0.45, 0.6, 0.75, 0.9][frame]
-        colour = C["water"]
-        alpha = 0.7
+        colour = C["water_light"]
+        alpha = 0.16  # clear enough to see the carrot pieces through
     else:
         t = 0.9
-        colour = mix(C["water"], CARROT_JUICE, 0.25 + 0.18 * (frame - 6))
-        alpha = 0.85
+        colour = mix(C["water_light"], CARROT_JUICE, 0.35 + 0.2 * (frame - 6))
+        alpha = 0.8
     ey = cy + ry * (1.0 - t) * 0.9
     erx, ery = rx * (0.62 + 0.34 * t), ry * (0.45 + 0.45 * t)
     d.flat(ctx, d.ellipse(cx, ey, erx, ery), colour, alpha)
