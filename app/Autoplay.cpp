@@ -7,6 +7,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
 
 namespace {
 
@@ -235,6 +236,23 @@ bool Autoplay::followInvitation(double now) {
             note("drag " + describe(inv.point) + " -> " + describe(inv.to) + " in " + sceneName_);
             queueDrag(inv.point, inv.to, 0.8, now);
             break;
+        case Invitation::Kind::TapItem: {
+            if (inScene < inv.after) return false;
+            std::vector<qe::Vec2> items;
+            forEachNode(scene_, [&](const qe::Node* n) {
+                auto* button = dynamic_cast<const qe::ui::Button*>(n);
+                if (!button || !button->acceptsTouches()) return;
+                qe::Rect box = worldBox(n);
+                qe::Vec2 centre{box.midX(), box.midY()};
+                if (onScreen(centre) && button->hitTest(centre)) items.push_back(centre);
+            });
+            if (items.empty()) return false;
+            std::sort(items.begin(), items.end(), [](qe::Vec2 a, qe::Vec2 b) { return a.x < b.x; });
+            qe::Vec2 p = items[std::min<size_t>(size_t(inv.index), items.size() - 1)];
+            note("tap item " + describe(p) + " in " + sceneName_);
+            queueTap(p, now);
+            break;
+        }
         case Invitation::Kind::Done: {
             if (inScene < inv.after) return false;
             char line[160];

@@ -29,7 +29,23 @@ const std::map<std::string, std::vector<Invitation>>& table() {
          }},
         // The exit popup is met only between levels of "--autoplay all": yes leads on.
         {"Ad_Popup", {{K::TapAfter, {200, 350}, {}, 0.5}}},
-        {"EatView", {{K::Done, {}, {}, 2.0}}},
+        // Pick an item (the candy's tap hint follows), then the next button once it pulses.
+        {"DecorationView",
+         {
+             {K::TapItem, {}, {}, 2.5, 0, 0},
+             {K::TapItem, {}, {}, 0.5, 0, 2},
+             {K::TapWhenPulsing, kNextButton, {}},
+         }},
+        // A few bites, a photo, the share button on the photo, and the level is done.
+        {"EatView",
+         {
+             {K::TapAfter, {384, 560}, {}, 1.5},
+             {K::TapAfter, {350, 500}, {}, 2.0},
+             {K::TapAfter, {420, 620}, {}, 2.5},
+             {K::TapAfter, {168, 850}, {}, 3.0},
+             {K::TapWhenPulsing, {384, 175}, {}},
+             {K::Done, {}, {}, 0.5},
+         }},
     };
     return rows;
 }

@@ -12,6 +12,7 @@ struct Invitation {
         TapWhenPulsing,  // tap `point` once something drawn there pulses (a button calling)
         TapAfter,        // tap `point` once the scene has run `after` seconds
         DragAfter,       // drag from `point` to `to` once the scene has run `after` seconds
+        TapItem,         // tap the `index`-th push button that takes touches now, left to right
         Done,            // the level is played to its end
     };
     Kind kind;
@@ -19,6 +20,7 @@ struct Invitation {
     qe::Vec2 to;
     double after = 0;
     int level = 0;  // 0: every level; else only while playing that level
+    int index = 0;  // TapItem
 };
 
 // The steps of a scene for the level being played (an empty list: just wait and watch).
