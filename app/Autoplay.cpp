@@ -240,7 +240,7 @@ bool Autoplay::followInvitation(double now) {
             if (inScene < inv.after) return false;
             std::vector<qe::Vec2> items;
             forEachNode(scene_, [&](const qe::Node* n) {
-                auto* button = dynamic_cast<const qe::ui::Button*>(n);
+                auto* button = dynamic_cast<const qe::Button*>(n);
                 if (!button || !button->acceptsTouches()) return;
                 qe::Rect box = worldBox(n);
                 qe::Vec2 centre{box.midX(), box.midY()};
