@@ -4,6 +4,7 @@
 #include "app/SceneFlow.h"
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
+#include "steps/ChocolateView.h"
 #include "steps/DecorationView.h"
 #include "steps/FridgeView.h"
 #include "steps/MakingView1.h"
@@ -17,7 +18,7 @@ const std::vector<Entry>& sceneList() {
         {"HelloWorld", &HelloWorld::createScene},
         {"LevelScreen", &LevelScreen::createScene},
         {"AppleView", nullptr},
-        {"ChocolateView", nullptr},
+        {"ChocolateView", &ChocolateView::createScene},
         {"DecorationView", &DecorationView::createScene},
         {"EatView", nullptr},
         {"FillingView3", nullptr},
