@@ -6,6 +6,7 @@
 #include "menus/LevelScreen.h"
 #include "steps/ChocolateView.h"
 #include "steps/DecorationView.h"
+#include "steps/EatView.h"
 #include "steps/FridgeView.h"
 #include "steps/MakingView1.h"
 #include "steps/SelectionView.h"
@@ -20,7 +21,7 @@ const std::vector<Entry>& sceneList() {
         {"AppleView", nullptr},
         {"ChocolateView", &ChocolateView::createScene},
         {"DecorationView", &DecorationView::createScene},
-        {"EatView", nullptr},
+        {"EatView", &EatView::createScene},
         {"FillingView3", nullptr},
         {"FillingView4", nullptr},
         {"FridgeView", &FridgeView::createScene},
