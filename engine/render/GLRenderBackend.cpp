@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -106,7 +108,8 @@ GLuint linkProgram(const char* vs, const char* fs, std::string* error) {
     return program;
 }
 
-GLRenderBackend* gActive = nullptr;
+GLRenderBackend* gActive = nullptr;     // initialised last
+GLRenderBackend* gExecuting = nullptr;  // running execute() now
 
 }  // namespace
 
@@ -125,6 +128,7 @@ GLRenderBackend::GLRenderBackend() = default;
 
 GLRenderBackend::~GLRenderBackend() {
     if (gActive == this) gActive = nullptr;
+    if (gExecuting == this) gExecuting = nullptr;
 }
 
 bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error) {
@@ -256,6 +260,7 @@ void GLRenderBackend::beginFrame() {
     stats_ = {};
     pending_ = {};
     targets_.clear();
+    clips_.clear();
     applyTarget(screen_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
@@ -264,6 +269,11 @@ void GLRenderBackend::beginFrame() {
 
 void GLRenderBackend::endFrame() {
     flush();
+    if (!clips_.empty()) {
+        logMessage(LogLevel::Warn, "frame ended with a clip still in force");
+        clips_.clear();
+    }
+    glDisable(GL_SCISSOR_TEST);
     // A colour mask left behind by a queue must not leak into the next frame.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!targets_.empty()) {
@@ -274,7 +284,11 @@ void GLRenderBackend::endFrame() {
 }
 
 GLRenderBackend* GLRenderBackend::active() {
-    return gActive;
+    return gExecuting ? gExecuting : gActive;
+}
+
+GLRenderBackend* GLRenderBackend::executing() {
+    return gExecuting;
 }
 
 void GLRenderBackend::execute(RenderQueue& queue) {
@@ -282,8 +296,8 @@ void GLRenderBackend::execute(RenderQueue& queue) {
         queue.clear();
         return;
     }
-    GLRenderBackend* previousActive = gActive;
-    gActive = this;
+    GLRenderBackend* previousExecuting = gExecuting;
+    gExecuting = this;
     // Take the commands out first: a custom command may queue more (or execute another queue)
     // while it runs; what it queues waits for the next execute.
     if (scratch_.size() <= size_t(depth_)) scratch_.resize(size_t(depth_) + 1);
@@ -322,7 +336,7 @@ void GLRenderBackend::execute(RenderQueue& queue) {
     --depth_;
     work.clear();
     std::swap(work, scratch_[size_t(depth_)]);
-    gActive = previousActive ? previousActive : this;
+    gExecuting = previousExecuting;
 }
 
 void GLRenderBackend::flush() {
@@ -401,6 +415,7 @@ void GLRenderBackend::forgetCachedState() {
 void GLRenderBackend::applyTarget(const RenderTargetState& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(target.viewport[0], target.viewport[1], target.viewport[2], target.viewport[3]);
+    applyClip();
     for (bool& d : projectionDirty_) d = true;
 }
 
@@ -414,6 +429,52 @@ void GLRenderBackend::popTarget() {
     flush();  // batch break: what came before belongs to this target
     if (!targets_.empty()) targets_.pop_back();
     applyTarget(currentTarget());
+}
+
+void GLRenderBackend::applyClip() {
+    if (!clips_.empty() && clips_.back().targetDepth == targets_.size()) {
+        const Clip& c = clips_.back();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(c.x, c.y, c.w, c.h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void GLRenderBackend::pushClip(const Rect& worldRect) {
+    flush();  // batch break: what came before is not clipped by this
+    const RenderTargetState& t = currentTarget();
+    const Projection& p = t.projection;
+    // Design units -> normalised device coordinates -> framebuffer pixels.
+    auto toPixelX = [&](float x) {
+        return float(t.viewport[0]) + (x * p.sx + p.tx + 1.f) * 0.5f * float(t.viewport[2]);
+    };
+    auto toPixelY = [&](float y) {
+        return float(t.viewport[1]) + (y * p.sy + p.ty + 1.f) * 0.5f * float(t.viewport[3]);
+    };
+    float x0 = toPixelX(worldRect.minX()), x1 = toPixelX(worldRect.maxX());
+    float y0 = toPixelY(worldRect.minY()), y1 = toPixelY(worldRect.maxY());
+    Clip clip{targets_.size(), int(std::lround(std::min(x0, x1))),
+              int(std::lround(std::min(y0, y1))), 0, 0};
+    clip.w = std::max(0, int(std::lround(std::max(x0, x1))) - clip.x);
+    clip.h = std::max(0, int(std::lround(std::max(y0, y1))) - clip.y);
+    if (worldRect.empty()) clip.w = clip.h = 0;
+    if (!clips_.empty() && clips_.back().targetDepth == targets_.size()) {
+        const Clip& outer = clips_.back();
+        int left = std::max(clip.x, outer.x), bottom = std::max(clip.y, outer.y);
+        int right = std::min(clip.x + clip.w, outer.x + outer.w);
+        int top = std::min(clip.y + clip.h, outer.y + outer.h);
+        clip = {clip.targetDepth, left, bottom, std::max(0, right - left),
+                std::max(0, top - bottom)};
+    }
+    clips_.push_back(clip);
+    applyClip();
+}
+
+void GLRenderBackend::popClip() {
+    flush();  // batch break: what came before is clipped, what follows is not
+    if (!clips_.empty()) clips_.pop_back();
+    applyClip();
 }
 
 const RenderTargetState& GLRenderBackend::currentTarget() const {
@@ -453,6 +514,18 @@ bool GLRenderBackend::captureFrame(const std::string& path) {
         return false;
     }
     return true;
+}
+
+void addClipBeginCommand(RenderQueue& queue, const Rect& worldRect) {
+    queue.addCustom([worldRect] {
+        if (GLRenderBackend* backend = GLRenderBackend::executing()) backend->pushClip(worldRect);
+    });
+}
+
+void addClipEndCommand(RenderQueue& queue) {
+    queue.addCustom([] {
+        if (GLRenderBackend* backend = GLRenderBackend::executing()) backend->popClip();
+    });
 }
 
 void addColorMaskCommand(RenderQueue& queue, bool red, bool green, bool blue, bool alpha) {

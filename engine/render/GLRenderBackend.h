@@ -85,6 +85,14 @@ class GLRenderBackend : public RenderBackend {
     const RenderTargetState& currentTarget() const;
     size_t targetDepth() const { return targets_.size(); }
 
+    // Clipping (scroll views): drawing after pushClip shows only inside `worldRect` (design
+    // units, mapped through the current target's projection), intersected with the clip
+    // already in force on that target. A render target begun inside a clip starts unclipped;
+    // the clip comes back when it ends. Pushes and pops must pair within a frame.
+    void pushClip(const Rect& worldRect);
+    void popClip();
+    size_t clipDepth() const { return clips_.size(); }
+
     // Reads from the framebuffer bound now; (x, y) in pixels from its bottom-left corner.
     static Color4B readPixel(int x, int y);
     // Reads a rectangle of the bound framebuffer as an image (rows top to bottom, as stored).
@@ -95,9 +103,12 @@ class GLRenderBackend : public RenderBackend {
     // drawn and before a window swaps buffers.
     bool captureFrame(const std::string& path);
 
-    // The backend executing a queue right now, else the one initialised last (null if none).
-    // Render-target commands use it to reach the renderer.
+    // The backend executing a queue right now, else the one initialised last (null if none):
+    // code that needs a renderer outside a queue (read-backs, uploads) uses it.
     static GLRenderBackend* active();
+    // The backend executing a queue right now, or null (also while a counting backend runs
+    // one): commands that bind targets or clips use it.
+    static GLRenderBackend* executing();
 
   private:
     struct Batch {
@@ -109,6 +120,7 @@ class GLRenderBackend : public RenderBackend {
     };
 
     void applyTarget(const RenderTargetState& target);
+    void applyClip();
     void drawBatch(const Batch& batch);
     void forgetCachedState();
     void applyDesignSize(Size size);
@@ -124,6 +136,11 @@ class GLRenderBackend : public RenderBackend {
 
     RenderTargetState screen_;
     std::vector<RenderTargetState> targets_;  // pushed targets, screen excluded
+    struct Clip {
+        size_t targetDepth;  // the target it belongs to (0 = the screen)
+        int x, y, w, h;      // pixels of that target's framebuffer
+    };
+    std::vector<Clip> clips_;
     Size design_{768.f, 1024.f};
     bool designExplicit_ = false;
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
@@ -139,6 +156,11 @@ class GLRenderBackend : public RenderBackend {
     BlendFunc boundBlend_{0xFFFFFFFFu, 0xFFFFFFFFu};
     bool projectionDirty_[kPrograms] = {true, true, true};
 };
+
+// Appends commands that clip what is queued between them to a design-space rectangle (see
+// GLRenderBackend::pushClip). They pair like begin and end.
+void addClipBeginCommand(RenderQueue& queue, const Rect& worldRect);
+void addClipEndCommand(RenderQueue& queue);
 
 // Appends a command that sets glColorMask when the queue reaches it. The mask stays until the
 // next such command or the end of the frame (endFrame restores all channels).

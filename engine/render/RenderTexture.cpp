@@ -44,11 +44,28 @@ RenderTexture::RenderTexture() {
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
+    const bool gpu = GLRenderBackend::active() != nullptr;
     GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (width <= 0 || height <= 0 || (maxSize > 0 && (width > maxSize || height > maxSize))) {
+    if (gpu) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
+        (maxSize > 0 && (width > maxSize || height > maxSize))) {
         logf(LogLevel::Warn, "render target of %d x %d pixels cannot be made", width, height);
         return nullptr;
+    }
+    if (!gpu) {
+        // No renderer (tests with a counting backend): a target with a size-only texture that
+        // draws nothing, reads back transparent and saves a transparent picture.
+        std::shared_ptr<RenderTexture> rt(new RenderTexture);
+        rt->width_ = width;
+        rt->height_ = height;
+        rt->texture_ = std::make_shared<Texture>();
+        rt->texture_->name = "render-target-" + std::to_string(++gTargetCounter);
+        rt->texture_->pixelWidth = width;
+        rt->texture_->pixelHeight = height;
+        rt->texture_->flippedY = true;
+        rt->face_ = Sprite::create(rt->texture_);
+        rt->setContentSize(rt->texture_->size());
+        return rt;
     }
     GLint previousFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
@@ -160,7 +177,8 @@ void RenderTexture::queueBegin(RenderQueue& queue, bool clear, Color4F color) {
     bool keep = keepMatrix_;
     Projection own = Projection::ortho({0.f, 0.f, float(width_), float(height_)});
     queue.addCustom([state, keep, own, clear, color]() mutable {
-        GLRenderBackend* backend = GLRenderBackend::active();
+        // Only the GL renderer binds targets; a counting backend passes over them.
+        GLRenderBackend* backend = GLRenderBackend::executing();
         if (!backend) return;
         state.projection = keep ? backend->currentTarget().projection : own;
         backend->pushTarget(state);
@@ -199,15 +217,16 @@ void RenderTexture::clear(RenderQueue& queue, float r, float g, float b, float a
 
 void RenderTexture::end(RenderQueue& queue) {
     queue.addCustom([] {
-        if (GLRenderBackend* backend = GLRenderBackend::active()) backend->popTarget();
+        if (GLRenderBackend* backend = GLRenderBackend::executing()) backend->popTarget();
     });
 }
 
 Color4B RenderTexture::readPixel(RenderQueue& queue, int x, int y) {
     Color4B result{0, 0, 0, 0};
     GLRenderBackend* backend = GLRenderBackend::active();
-    if (!backend) {
-        warnOnce("render:no-backend", "no renderer to read a render target with");
+    if (!backend || !framebuffer_) {
+        // No GPU (tests with a counting backend): the queue still runs, nothing is drawn.
+        Director::instance().renderBackend().execute(queue);
         return result;
     }
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {
@@ -227,9 +246,10 @@ Color4B RenderTexture::readPixel(RenderQueue& queue, int x, int y) {
 Image RenderTexture::readPixels(RenderQueue& queue) {
     Image result;
     GLRenderBackend* backend = GLRenderBackend::active();
-    if (!backend) {
-        warnOnce("render:no-backend", "no renderer to read a render target with");
-        return result;
+    if (!backend || !framebuffer_) {
+        // No GPU: the queue still runs; the picture is transparent.
+        Director::instance().renderBackend().execute(queue);
+        return Image(width_, height_);
     }
     uint32_t fbo = framebuffer_;
     int w = width_, h = height_;

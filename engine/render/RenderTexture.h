@@ -34,7 +34,9 @@ namespace qe {
 class RenderTexture : public Node {
   public:
     // Null (with a warning) when the size is not positive, too large for the GPU, or the
-    // framebuffer cannot be made.
+    // framebuffer cannot be made. Without a renderer (no GLRenderBackend initialised: tests on a
+    // counting backend) it gives a target that draws nothing, reads back transparent pixels and
+    // saves a transparent picture of its size, so game code runs the same way.
     static std::shared_ptr<RenderTexture> create(int width, int height);
     ~RenderTexture() override;
 
@@ -62,9 +64,9 @@ class RenderTexture : public Node {
     void clear(float r, float g, float b, float a);
     void end();
 
-    // Executes `queue` now (with GLRenderBackend::active()) after queuing a read of one pixel
-    // of this target at that place; (x, y) from the target's bottom-left. {0,0,0,0} with no
-    // renderer or outside the target.
+    // Executes `queue` now (with GLRenderBackend::active(), or the Director's backend when there
+    // is none) after queuing a read of one pixel of this target at that place; (x, y) from the
+    // target's bottom-left. {0,0,0,0} with no renderer or outside the target.
     Color4B readPixel(RenderQueue& queue, int x, int y);
     // The same for the whole target: premultiplied RGBA, rows top to bottom.
     Image readPixels(RenderQueue& queue);

@@ -211,6 +211,31 @@ TEST_F(RenderGpu, ColourMaskCommandIsolatesChannelsUntilTheFrameEnds) {
     EXPECT_EQ(GLRenderBackend::readPixel(5, 5), kBlack);
 }
 
+TEST_F(RenderGpu, ClipsShowOnlyInsideTheirRectangleAndNest) {
+    RenderQueue q;
+    auto fill = [&](Color4B c) {
+        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                  quadFor({0, 0, 768, 1024}, c));
+    };
+    addClipBeginCommand(q, {0, 0, 384, 1024});  // left half
+    fill(kRed);
+    addClipBeginCommand(q, {192, 512, 384, 512});  // intersected: (192, 512)-(384, 1024)
+    fill(kGreen);
+    addClipEndCommand(q);
+    addClipEndCommand(q);
+    q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+              quadFor({700, 0, 68, 64}, kBlue));  // unclipped again
+    backend().execute(q);
+    EXPECT_EQ(backend().clipDepth(), 0u);
+    Image screen = backend().readScreen();
+    EXPECT_EQ(atDesign(screen, 100, 100), kRed);
+    EXPECT_EQ(atDesign(screen, 300, 800), kGreen);
+    EXPECT_EQ(atDesign(screen, 100, 800), kRed);
+    EXPECT_EQ(atDesign(screen, 500, 800), kBlack);  // the inner clip does not widen the outer
+    EXPECT_EQ(atDesign(screen, 500, 100), kBlack);
+    EXPECT_EQ(atDesign(screen, 740, 30), kBlue);
+}
+
 TEST_F(RenderGpu, ScreenMapsTheWholeDesignSpaceWhateverItsSize) {
     backend().setDesignSize({384.f, 256.f});
     RenderQueue q;

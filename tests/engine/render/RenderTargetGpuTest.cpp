@@ -121,6 +121,22 @@ TEST_F(RenderTargetGpu, OnePixelTargetWithKeptMatrixSeesTheDesignOrigin) {
     EXPECT_EQ(GLRenderBackend::readPixel(0, 0), (Color4B{0, 0, 0, 255}));
 }
 
+TEST_F(RenderTargetGpu, TargetBegunInsideAClipIsNotClippedAndTheClipComesBack) {
+    RenderTexturePtr rt = RenderTexture::create(16, 16);
+    ASSERT_TRUE(rt);
+    RenderQueue q;
+    addClipBeginCommand(q, {0, 0, 8, 8});
+    rt->beginWithClear(q, 0, 0, 1, 1);  // the whole target is cleared, not 8x8 of it
+    solid(q, {0, 0, 16, 16}, kRed, BlendFunc{blend::One, blend::Zero});
+    rt->end(q);
+    solid(q, {0, 0, 768, 1024}, kGreen);  // the screen, clipped to 8x8 design units = 1 pixel
+    addClipEndCommand(q);
+    backend().execute(q);
+    EXPECT_EQ(rt->readPixel(q, 15, 15), kRed);
+    EXPECT_EQ(GLRenderBackend::readPixel(0, 0), kGreen);
+    EXPECT_EQ(GLRenderBackend::readPixel(1, 1), (Color4B{0, 0, 0, 255}));
+}
+
 TEST_F(RenderTargetGpu, ReadCommandInsideTheTargetSeesTheTargetAtItsPlace) {
     RenderTexturePtr rt = RenderTexture::create(4, 4);
     ASSERT_TRUE(rt);

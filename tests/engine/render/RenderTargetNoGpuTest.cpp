@@ -1,0 +1,49 @@
+// Render targets in a process with no renderer (scene tests on the counting backend): game code
+// that makes, draws into, reads and saves a target runs the same way and nothing crashes.
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/TestDriver.h"
+#include "engine/render/GLRenderBackend.h"
+#include "engine/render/RenderTexture.h"
+
+namespace qe::test {
+namespace {
+
+TEST(RenderTargetNoGpu, MakesDrawsReadsAndSavesWithoutARenderer) {
+    ASSERT_EQ(GLRenderBackend::active(), nullptr);
+    TestDriver drv;
+    RenderTexturePtr rt = RenderTexture::create(768, 1024);
+    ASSERT_TRUE(rt);
+    EXPECT_EQ(rt->contentSize(), Size(768, 1024));
+    EXPECT_TRUE(rt->texture()->flippedY);
+    auto sprite = Sprite::create();
+    rt->beginWithClear(0, 0, 0, 0);
+    sprite->visit();
+    rt->end();
+    EXPECT_TRUE(drv.director().renderQueue().emptyQueue());
+    EXPECT_EQ(drv.backend().stats().customCommands, 2u);  // begin and end reached the backend
+    EXPECT_EQ(rt->readPixel(10, 10), (Color4B{0, 0, 0, 0}));
+
+    TempDir dir;
+    RenderTexture::setWritablePathResolver([&](const std::string& n) { return dir.file(n); });
+    EXPECT_TRUE(rt->saveToFile("screenshot1.png"));
+    RenderTexture::setWritablePathResolver(nullptr);
+    Image saved;
+    ASSERT_TRUE(loadPngFile(dir.file("screenshot1.png"), saved));
+    EXPECT_EQ(saved.width, 768);
+    EXPECT_EQ(saved.pixel(100, 100), (Color4B{0, 0, 0, 0}));
+
+    // Shown in a scene it queues a quad of its (size-only) texture like any sprite.
+    auto scene = Scene::create();
+    rt->setPosition(384, 512);
+    scene->addChild(rt);
+    drv.run(scene);
+    drv.step();
+    EXPECT_EQ(drv.backend().lastFrameQuads().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qe::test
