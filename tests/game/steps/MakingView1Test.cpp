@@ -52,6 +52,31 @@ class MakingView1Test : public GameTest {
         const uint64_t target = mark_ + uint64_t(std::llround(seconds * 60.0));
         while (drv.director().totalFrames() < target) drv.step(1);
     }
+    // Drags from `from` towards `to` and marks the frame in which the tool is dropped on its
+    // target (the drop is decided during the move); the finger is lifted at `to`.
+    void dropOn(qe::Vec2 from, qe::Vec2 to, int steps = 20) {
+        drv.touchDown(from);
+        bool dropped = false;
+        for (int i = 1; i <= steps; ++i) {
+            drv.touchMove(from + (to - from) * (float(i) / float(steps)));
+            if (!dropped && view->dragging() == Tool::None) {
+                dropped = true;
+                mark();
+            }
+            drv.step(1);
+        }
+        ASSERT_TRUE(dropped);
+        drv.touchUp(to);
+    }
+    // Sprites of the scene showing `file`.
+    int showing(const std::string& file) const {
+        int n = 0;
+        for (const auto& c : view->children()) {
+            auto* sprite = dynamic_cast<const qe::Sprite*>(c.get());
+            n += sprite && sprite->texture() && sprite->texture()->name == file;
+        }
+        return n;
+    }
     // Down at `points[0]`, through the others (ten frames per leg), and up unless `hold`.
     void path(std::initializer_list<qe::Vec2> points, bool hold = false) {
         auto it = points.begin();
@@ -342,6 +367,369 @@ TEST_F(MakingView1Test, DoneButtonTipsTheSlicesIntoTheBowlThenTheNextButtonComes
     runTo(7.25);
     EXPECT_GT(parts().next->scale(), 0.f);
     EXPECT_EQ(view->stage(), Stage::Cutting);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stage 2: boiling and soaking
+
+TEST_F(MakingView1Test, NextButtonStartsBoilingAndTheJugFillsTheKettle) {
+    tipIntoBowl();
+    drv.tap(kNextButton);
+    mark();
+    EXPECT_EQ(view->stage(), Stage::Boiling);
+    EXPECT_EQ(view->subStep(), 1);
+    runTo(0.1);
+    drv.tap(kNextButton);  // shrinking: a second tap does not start another stage
+    EXPECT_EQ(view->stage(), Stage::Boiling);
+    EXPECT_EQ(started("tapbutton.mp3"), 2u);
+    runTo(0.7);
+    EXPECT_AT(parts().bowl, 300 - 768, 300);
+    runTo(1.1);
+    EXPECT_AT(parts().jug, 190, 410);
+    // The touch lock holds until 1.5 s: the jug cannot be taken yet.
+    drv.tap(parts().jug->position());
+    EXPECT_EQ(view->dragging(), Tool::None);
+    runTo(1.4);
+    EXPECT_AT(parts().kettle, 600, 410);
+    runTo(1.5);
+    // Only the jug reacts in this sub-step.
+    drv.tap(parts().kettle->position());
+    EXPECT_FALSE(view->toolLock());
+
+    drv.touchDown(parts().jug->position());
+    EXPECT_EQ(view->dragging(), Tool::Jug);
+    EXPECT_EQ(parts().jug->opacity(), 0);  // its shadow; the layers stay
+    EXPECT_EQ(hands(), 0);
+    drv.advance(0.2);
+    EXPECT_FLOAT_EQ(parts().kettleLid->rotation(), 90.f);
+    drv.touchMove({470, 410});  // the jug's box now holds the kettle's anchor
+    drv.touchUp({470, 410});
+    mark();
+    EXPECT_EQ(view->subStep(), MakingView1::KettleOnStove);
+    EXPECT_EQ(view->dragging(), Tool::None);
+    runTo(0.5);
+    EXPECT_AT(parts().jug, 430, 730);
+    EXPECT_FLOAT_EQ(parts().jug->rotation(), 70.f);
+    ASSERT_NE(parts().jugStream, nullptr);
+    EXPECT_EQ(parts().jugStream->parent(), parts().jug);
+    EXPECT_FLOAT_EQ(parts().jugStream->rotation(), -70.f);
+    EXPECT_TRUE(playing(audio, "mix_water.mp3"));
+    runTo(2.5);
+    EXPECT_FALSE(playing(audio, "mix_water.mp3"));
+    EXPECT_EQ(parts().kettleWater->texture()->name, "v1_ketli_water3.png");
+    runTo(2.7);
+    EXPECT_FALSE(parts().jugWater->isVisible());
+    runTo(3.3);
+    EXPECT_FLOAT_EQ(parts().kettleLid->rotation(), 0.f);
+    runTo(3.8);
+    EXPECT_AT(parts().stove, 100, 250);
+    EXPECT_TRUE(view->toolLock());
+    runTo(4.0);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_AT(parts().jug, -300, 730);
+    EXPECT_TRUE(hand()->isVisible());
+}
+
+TEST_F(MakingView1Test, KettleBoilsOnTheStoveUntilTheDoneButtonTakesItOff) {
+    fillKettle();
+    drv.tap(parts().spoon->position());  // another sub-step's tool: nothing
+    EXPECT_FALSE(view->toolLock());
+    dropOn(parts().kettle->position(), {290, 410});
+    EXPECT_EQ(view->subStep(), MakingView1::KettleOffStove);
+    EXPECT_EQ(started("put_tool.mp3"), 1u);
+    runTo(0.2);
+    EXPECT_AT(parts().kettle, 290, 410);
+    runTo(2.0);
+    qe::Node* steam = view->getChildByTag(100);
+    ASSERT_NE(steam, nullptr);
+    EXPECT_EQ(steam->name(), "SmokePartical.plist");
+    EXPECT_AT(steam, 190, 520);
+    runTo(2.3);
+    EXPECT_GT(view->doneButton()->scale(), 0.f);
+    EXPECT_EQ(parts().next->scale(), 0.f);
+    const size_t particleSounds = started("particle_sound.mp3");
+    runTo(2.5);
+    EXPECT_EQ(started("particle_sound.mp3"), particleSounds + 1);
+    bool atKettle = false;
+    for (const auto& c : view->children())
+        atKettle |= c->name() == "Level_Comp.plist" && c->position() == qe::Vec2(290, 410);
+    EXPECT_TRUE(atKettle);
+
+    drv.tap(kNextButton);
+    mark();
+    EXPECT_EQ(view->getChildByTag(100), nullptr);
+    EXPECT_EQ(view->subStep(), MakingView1::PourKettle);
+    EXPECT_TRUE(view->toolLock());
+    const size_t taps = started("tapbutton.mp3");
+    runTo(0.1);
+    drv.tap(kNextButton);
+    EXPECT_EQ(started("tapbutton.mp3"), taps);
+    runTo(0.8);
+    EXPECT_AT(parts().kettle, 630, 450);
+    EXPECT_FLOAT_EQ(parts().kettle->scaleX(), 0.7f);
+    EXPECT_FLOAT_EQ(parts().kettle->scaleY(), 0.7f);
+    runTo(1.0);
+    EXPECT_AT(parts().stove, -350, 250);
+    EXPECT_EQ(started("closecamera.mp3"), 4u);  // cues: knife, bowl, jug and this one
+    runTo(1.6);
+    EXPECT_AT(parts().bowl, 300, 300);
+    EXPECT_FALSE(view->toolLock());
+}
+
+TEST_F(MakingView1Test, HotWaterSoaksTheCarrotAndTheClockKeepsTheToolsLocked) {
+    takeKettleOff();
+    dropOn(parts().kettle->position(), {300, 300});
+    EXPECT_EQ(view->subStep(), MakingView1::Stir);
+    runTo(0.5);
+    EXPECT_FLOAT_EQ(parts().kettle->rotation(), -70.f);
+    EXPECT_NE(child("WaterPartical.plist"), nullptr);
+    runTo(1.05);
+    EXPECT_EQ(parts().bowlWater->opacity(), 255);
+    runTo(3.5);
+    EXPECT_AT(parts().kettle, 1050, 550);  // poured and gone to the right
+    runTo(3.6);
+    EXPECT_AT(parts().bowl, 384, 300);
+    EXPECT_EQ(parts().bowlWater->texture()->name, "V1_CBW5.png");
+
+    runTo(4.2);
+    ASSERT_NE(parts().clock, nullptr);
+    EXPECT_EQ(parts().clockOverlay->localZOrder(), 100);
+    EXPECT_EQ(parts().clock->localZOrder(), 101);
+    EXPECT_FLOAT_EQ(parts().clock->scale(), SCALE_RATIO);
+    EXPECT_EQ(parts().clockHand->parent(), parts().clock);
+    EXPECT_AT(parts().clock, 384, 1200);
+    runTo(4.8);
+    EXPECT_AT(parts().clock, 384, 670);
+    runTo(4.9);
+    EXPECT_TRUE(playing(audio, "Clock_Sound.mp3"));
+    runTo(8.4 - 1.0 / 60);
+    EXPECT_TRUE(parts().clockOverlay->isVisible());
+    runTo(8.4);
+    EXPECT_FALSE(parts().clockOverlay->isVisible());
+    // The spoon comes in, but the tool lock holds for the whole clock (4.2 s + 4.5 s).
+    runTo(8.6);
+    drv.tap(parts().spoon->position());
+    EXPECT_EQ(view->dragging(), Tool::None);
+    EXPECT_TRUE(view->toolLock());
+    runTo(8.7);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_AT(parts().spoon, 600, 630);
+    EXPECT_AT(parts().clock, 384, 1200);
+}
+
+TEST_F(MakingView1Test, StirringDissolvesTheCarrotAndShowsTheNextButton) {
+    soakCarrot();
+    dropOn(parts().spoon->position(), {384, 300});
+    runTo(0.2);
+    EXPECT_TRUE(playing(audio, "MIx_sound.mp3"));
+    runTo(0.35);
+    EXPECT_EQ(parts().spoon->texture()->name, "C_Spoon_1.png");
+    runTo(1.2);  // one round of the stir
+    EXPECT_AT(parts().spoon, 500, 500);
+    runTo(6.0);
+    for (qe::Sprite* piece : parts().bowlPiece) EXPECT_EQ(piece->opacity(), 0);
+    runTo(7.3);
+    EXPECT_EQ(parts().spoon->texture()->name, "C_Spoon.png");
+    runTo(8.2);
+    EXPECT_AT(parts().spoon, 1000, 600);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_EQ(view->effectCase(), 1);
+    bool atBowl = false;
+    for (const auto& c : view->children())
+        atBowl |= c->name() == "Level_Comp.plist" && c->position() == qe::Vec2(384, 300);
+    EXPECT_TRUE(atBowl);
+    runTo(8.45);
+    EXPECT_GT(parts().next->scale(), 0.f);
+    EXPECT_EQ(view->stage(), Stage::Boiling);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stage 3: straining and blending
+
+TEST_F(MakingView1Test, BowlPoursThroughTheStrainerThenTheShelfFills) {
+    stirBowl();
+    drv.tap(kNextButton);
+    mark();
+    EXPECT_EQ(view->stage(), Stage::Blending);
+    EXPECT_EQ(parts().bowl->localZOrder(), 2);
+    EXPECT_EQ(parts().bowl->opacity(), 0);
+    EXPECT_EQ(parts().bowlFront->opacity(), 255);
+    for (qe::Sprite* piece : parts().bowlPiece) EXPECT_FALSE(piece->isVisible());
+    runTo(0.7);
+    EXPECT_AT(parts().jar, 384, 320);
+    runTo(1.5);
+    EXPECT_AT(parts().strainer, 370, 465);
+    runTo(3.0);
+    EXPECT_AT(parts().bowl, 240, 690);
+    EXPECT_FLOAT_EQ(parts().bowl->rotation(), 60.f);
+    EXPECT_NE(child("BowlPArtical.plist"), nullptr);
+    runTo(5.0);
+    EXPECT_FLOAT_EQ(parts().strainedCarrot->scale(), 1.f);
+    EXPECT_EQ(parts().bowlWater->opacity(), 0);
+    runTo(6.0);
+    EXPECT_FLOAT_EQ(parts().jarLayer[mv1::JarCarrot]->scale(), 1.f);
+    // Touches are ignored until 7.5 s.
+    EXPECT_EQ(view->touchLock(), 1);
+    runTo(7.5);
+    EXPECT_EQ(view->touchLock(), 0);
+    EXPECT_AT(parts().strainer, 1138, 465);
+    EXPECT_EQ(view->subStep(), 1);
+    runTo(8.4);
+    for (int n = 0; n < 3; ++n) EXPECT_AT(parts().shelfItem[n], kShelf[n].x, kShelf[n].y);
+    EXPECT_AT(parts().shelfItem[3], kShelf[3].x, 1200);  // the mixer waits for the lemon
+    EXPECT_TRUE(hand()->isVisible());
+}
+
+TEST_F(MakingView1Test, IngredientsGoInTheirOrderAndOnlyTheDueOneCanBeTaken) {
+    startBlending();
+    // The sugar before the first ingredient: nothing.
+    drag(kShelf[1], kJar);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_EQ(view->subStep(), 1);
+
+    drv.touchDown(kShelf[0]);
+    EXPECT_EQ(view->dragging(), Tool::Item1);
+    EXPECT_FALSE(parts().shelfItem[0]->isVisible());
+    EXPECT_AT(parts().handItem[0], kShelf[0].x, kShelf[0].y);
+    drv.touchMove(kJar);
+    drv.touchUp(kJar);
+    mark();
+    EXPECT_EQ(view->subStep(), 2);
+    runTo(0.5);
+    EXPECT_AT(parts().handItem[0], 243, 581);
+    EXPECT_FLOAT_EQ(parts().handItem[0]->rotation(), 70.f);
+    EXPECT_NE(child("LCarrotPartical.plist"), nullptr);
+    runTo(2.5);
+    EXPECT_FLOAT_EQ(parts().jarLayer[mv1::JarFirst]->scale(), 1.f);
+    runTo(3.5);
+    EXPECT_AT(parts().handItem[0], -300, 581);
+    EXPECT_FALSE(view->toolLock());
+    bool praised = false;
+    for (const auto& c : view->children())
+        praised |= c->name() == "Level_Comp.plist" && c->position() == qe::Vec2(389, 334);
+    EXPECT_TRUE(praised);
+
+    dropOn(kShelf[1], kJar);
+    EXPECT_EQ(view->subStep(), 3);
+    runTo(0.5);
+    EXPECT_FLOAT_EQ(parts().handItem[1]->rotation(), -70.f);
+    EXPECT_NE(child("SugarPartical.plist"), nullptr);
+    EXPECT_TRUE(playing(audio, "mix_suger.mp3"));
+    runTo(2.5);
+    EXPECT_FLOAT_EQ(parts().spoonSugar->scale(), 0.f);
+    EXPECT_FLOAT_EQ(parts().jarLayer[mv1::JarSugar]->scale(), 1.f);
+    runTo(3.5);
+    EXPECT_AT(parts().handItem[1], 1050, 540);
+}
+
+TEST_F(MakingView1Test, LemonOverTheJarIsSqueezedOnceByATap) {
+    useItems(2);
+    dropOn(kShelf[2], kJar);
+    EXPECT_TRUE(view->lemonReady());
+    EXPECT_EQ(view->subStep(), 3);
+    runTo(0.2);
+    qe::Sprite* lemon = parts().handItem[2];
+    EXPECT_AT(lemon, 384, 590);
+    runTo(0.5);
+    EXPECT_TRUE(hand()->isVisible());  // the tapping hint
+    // The tool lock is still on from placing the lemon, and the tap works all the same.
+    EXPECT_TRUE(view->toolLock());
+    const size_t taps = started("panal_tap.mp3");
+    drv.tap({384, 590});
+    mark();
+    EXPECT_EQ(started("panal_tap.mp3"), taps + 1);
+    EXPECT_FALSE(view->lemonReady());
+    EXPECT_EQ(hands(), 1);  // the tapping hint went, the mixer's hint waits
+    EXPECT_NE(child("LemonPartical.plist"), nullptr);
+    drv.step(1);
+    EXPECT_EQ(lemon->texture()->name, "V1_U_O_3.png");
+    runTo(0.5);
+    EXPECT_EQ(lemon->texture()->name, "V1_P_O_3.png");
+    EXPECT_EQ(showing("v1_lemon_drop3.png"), 1);
+    // A second tap does not squeeze again.
+    drv.tap({384, 590});
+    EXPECT_EQ(started("panal_tap.mp3"), taps + 1);
+    runTo(1.05);
+    EXPECT_EQ(lemon->texture()->name, "V1_U_O_3.png");  // the second squeeze
+    EXPECT_EQ(view->subStep(), 4);
+    runTo(4.2);
+    EXPECT_FALSE(view->toolLock());
+    runTo(4.7);
+    EXPECT_AT(parts().shelfItem[3], kShelf[3].x, kShelf[3].y);
+    EXPECT_GT(lemon->position().y, 1024.f);
+}
+
+TEST_F(MakingView1Test, MixerBlendsAndTheNextButtonLeavesForTheMouldChoice) {
+    useItems(3);
+    drv.advance(4.8);
+    dropOn(kShelf[3], kJar);
+    EXPECT_EQ(view->subStep(), 5);
+    runTo(0.2);
+    EXPECT_AT(parts().handItem[3], 440, 500);
+    EXPECT_TRUE(playing(audio, "mixrunning.mp3"));
+    runTo(1.5);
+    EXPECT_EQ(parts().jarLayer[mv1::JarSugar]->opacity(), 0);
+    EXPECT_EQ(parts().mixerHead->texture()->name.rfind("V1_Mixer_Ani_", 0), 0u);
+    runTo(6.3);
+    EXPECT_EQ(parts().mixerHead->texture()->name, "V1_U_O_41.png");
+    EXPECT_FALSE(playing(audio, "mixrunning.mp3"));  // stopped after 6 s
+    runTo(8.2);
+    bool atJar = false;
+    for (const auto& c : view->children())
+        atJar |= c->name() == "Level_Comp.plist" && c->position() == qe::Vec2(384, 320);
+    EXPECT_TRUE(atJar);
+    runTo(8.3);
+    ASSERT_GT(parts().next->scale(), 0.f);
+    EXPECT_EQ(view->exitCode(), 0);
+
+    drv.tap(kNextButton);
+    mark();
+    EXPECT_EQ(view->exitCode(), 3);
+    EXPECT_EQ(view->touchLock(), 1);
+    const size_t taps = started("tapbutton.mp3");
+    runTo(0.1);
+    drv.tap(kNextButton);
+    EXPECT_EQ(started("tapbutton.mp3"), taps);
+    const int stops = audio->stopAllCount();
+    runTo(0.4 - 1.0 / 60);
+    EXPECT_EQ(running(), "MakingView1");
+    runTo(0.4);
+    EXPECT_EQ(audio->stopAllCount(), stops + 1);
+    EXPECT_TRUE(drv.director().isFading());
+    settle();
+    EXPECT_EQ(running(), "SelectionView");
+    EXPECT_EQ(RScene, 0);  // directly, not through the loading screen
+}
+
+TEST_F(MakingView1Test, IngredientLetGoOffTheJarGoesBackToItsShelfAndVanishes) {
+    startBlending();
+    drag(kShelf[0], {600, 900});
+    mark();
+    EXPECT_FALSE(parts().shelfItem[0]->isVisible());
+    runTo(0.7 - 1.0 / 60);
+    EXPECT_FALSE(parts().shelfItem[0]->isVisible());
+    runTo(0.7);
+    EXPECT_TRUE(parts().shelfItem[0]->isVisible());
+    EXPECT_AT(parts().handItem[0], 45645, 45431);
+    EXPECT_FALSE(view->toolLock());
+    EXPECT_AT(hand(), kShelf[0].x, kShelf[0].y);
+    // The same ingredient is due again.
+    drag(kShelf[0], kJar);
+    EXPECT_EQ(view->subStep(), 2);
+}
+
+TEST_F(MakingView1Test, LevelButtonAndBackKeyOpenTheExitPopupWithoutAnExitCode) {
+    drv.advance(1.0);
+    drv.tap(kLevelButton);
+    EXPECT_EQ(running(), "Ad_Popup");
+    EXPECT_EQ(host->count("imsHideBannerAds"), 1u);
+    EXPECT_TRUE(audio->effectsPaused());
+    EXPECT_EQ(view->exitCode(), 0);
+    drv.director().popScene();
+    drv.pressBack();
+    EXPECT_EQ(running(), "Ad_Popup");
+    EXPECT_EQ(started("Tap Button.mp3"), 1u);
+    EXPECT_EQ(view->exitCode(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
