@@ -2,6 +2,7 @@
 #include "steps/ChocolateView.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,10 @@ struct CandyCase {
     std::string coatAfterPickingThree;
 };
 
+void PrintTo(const CandyCase& c, std::ostream* os) {
+    *os << "level " << c.level;
+}
+
 class ChocolateViewLevels : public ChocolateViewTest,
                             public ::testing::WithParamInterface<CandyCase> {};
 
@@ -333,6 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CandyCase{1, "V1_S_2_3.png", {"V1_S_2_0.png", "V1_C_2_1.png"}, "V1_C_2_3.png"},
         CandyCase{2, "V2_Candy_5.png", {"V2_Set_Fruit_3.png", "V2_C_1.png"}, "V2_C_3.png"},
-        CandyCase{3, "V3_Candy_4.png", {"V3_Stick_6.png", "V3_C_1.png"}, "V3_C_3.png"}));
+        CandyCase{3, "V3_Candy_4.png", {"V3_Stick_6.png", "V3_C_1.png"}, "V3_C_3.png"}),
+    [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 }  // namespace

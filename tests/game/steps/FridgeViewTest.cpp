@@ -2,6 +2,7 @@
 #include "steps/FridgeView.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,10 @@ struct LevelCase {
     qe::Vec2 candyShown;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "level " << c.level;
+}
+
 class FridgeViewLevels : public FridgeViewTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(FridgeViewLevels, PicturesFollowTheLevelAndTheChoicesMade) {
@@ -296,42 +301,43 @@ TEST_P(FridgeViewLevels, PicturesFollowTheLevelAndTheChoicesMade) {
             << covers[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(FridgeView, FridgeViewLevels,
-                         ::testing::Values(LevelCase{1,
-                                                     "V1_S_2_2.png",
-                                                     {"V1_S_2_0.png", "V1_S_2_1.png"},
-                                                     0.4f,
-                                                     340.f,
-                                                     {170, 330},
-                                                     "",
-                                                     {},
-                                                     {"V1_S_2_1.png"},
-                                                     380.f,
-                                                     {384, 330}},
-                                           LevelCase{
-                                               2,
-                                               "V2_FC_5.png",
-                                               {"V2_Set_Fruit_3.png", "V2_CF.png", "V2_CT.png"},
-                                               0.3f,
-                                               330.f,
-                                               {170, 400},
-                                               "V2_Candy_5.png",
-                                               {"V2_Set_Fruit_3.png", "V2_CF.png"},
-                                               {"V2_CF.png"},
-                                               380.f,
-                                               {384, 450}},
-                                           LevelCase{3,
-                                                     "V3_CB.png",
-                                                     {"V3_Stick_6.png", "V3_AC.png", "V3_MC.png",
-                                                      "V3_FC_4.png", "V3_CF.png"},
-                                                     0.3f,
-                                                     330.f,
-                                                     {170, 400},
-                                                     "V3_Candy_4.png",
-                                                     {"V3_CB.png", "V3_Stick_6.png", "V3_CF.png"},
-                                                     {"V3_CF.png", "V3_CB.png"},
-                                                     430.f,
-                                                     {384, 450}}));
+INSTANTIATE_TEST_SUITE_P(
+    FridgeView, FridgeViewLevels,
+    ::testing::Values(LevelCase{1,
+                                "V1_S_2_2.png",
+                                {"V1_S_2_0.png", "V1_S_2_1.png"},
+                                0.4f,
+                                340.f,
+                                {170, 330},
+                                "",
+                                {},
+                                {"V1_S_2_1.png"},
+                                380.f,
+                                {384, 330}},
+                      LevelCase{2,
+                                "V2_FC_5.png",
+                                {"V2_Set_Fruit_3.png", "V2_CF.png", "V2_CT.png"},
+                                0.3f,
+                                330.f,
+                                {170, 400},
+                                "V2_Candy_5.png",
+                                {"V2_Set_Fruit_3.png", "V2_CF.png"},
+                                {"V2_CF.png"},
+                                380.f,
+                                {384, 450}},
+                      LevelCase{
+                          3,
+                          "V3_CB.png",
+                          {"V3_Stick_6.png", "V3_AC.png", "V3_MC.png", "V3_FC_4.png", "V3_CF.png"},
+                          0.3f,
+                          330.f,
+                          {170, 400},
+                          "V3_Candy_4.png",
+                          {"V3_CB.png", "V3_Stick_6.png", "V3_CF.png"},
+                          {"V3_CF.png", "V3_CB.png"},
+                          430.f,
+                          {384, 450}}),
+    [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 TEST_F(FridgeViewTest, LevelThreeMouldShowsItsThreeLayersFilledToTheirHeights) {
     start(3);

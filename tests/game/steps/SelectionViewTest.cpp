@@ -2,6 +2,7 @@
 #include "steps/SelectionView.h"
 
 #include <cmath>
+#include <ostream>
 
 #include "engine/render/ProgressSprite.h"
 #include "tests/game/GameTestSupport.h"
@@ -67,6 +68,10 @@ struct ShapeCase {
     float fillStart;
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << "shape " << c.shape;
+}
+
 class SelectionViewShapes : public SelectionViewTest,
                             public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -106,7 +111,10 @@ TEST_P(SelectionViewShapes, ChosenShapeDressesTheMouldAndFillsFromItsOwnStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SelectionView, SelectionViewShapes,
-                         ::testing::Values(ShapeCase{1, 26}, ShapeCase{2, 27}, ShapeCase{3, 31}));
+                         ::testing::Values(ShapeCase{1, 26}, ShapeCase{2, 27}, ShapeCase{3, 31}),
+                         [](const auto& info) {
+                             return "Shape" + std::to_string(info.param.shape);
+                         });
 
 TEST_F(SelectionViewTest, PouringIsDecidedDuringTheMoveAndEndsWithTheNextButtonToTheFreezer) {
     chooseAndWait(2);
