@@ -125,7 +125,7 @@ PICTURES = [
     ("Loadindbar_1", "progress_frame", (420, 64), {}, {}),
     ("Loadindbar_2", "progress_fill", (420, 64), {}, {}),
     # ---------------------------------------------------------------- chocolate
-    ("Stove", "choc_stove", (760, 280), {}, {}),
+    ("Stove", "choc_stove", (454, 346), {}, {}),
     ("C_round_btn", "knob", (56, 56), {}, {}),
     ("C_red_off", "lamp", (32, 32), {"colour": "red", "on": False}, {}),
     ("C_green_off", "lamp", (32, 32), {"colour": "green", "on": False}, {}),
@@ -137,7 +137,7 @@ PICTURES = [
     ("C_P_{n}", "decoration_choco", (150, 110), {}, {"n": [1, 2, 3, 4, 5, 6]}),
     ("Choco_Plate", "plate", (190, 120), {}, {}),
     # ---------------------------------------------------------------- level two
-    ("V2_FB_{n}", "flavour_fruit", (104, 104), {}, {"n": list(range(1, 9))}),
+    ("V2_FB_{n}", "fruit_bottle", (104, 250), {}, {"n": list(range(1, 9))}),
     ("V2_CB", "cup2", (280, 480), {"part": "back"}, {}),
     ("V2_CF", "cup2", (280, 480), {"part": "front"}, {}),
     ("V2_FC_{flavour}", "cup2", (280, 480), {"part": "juice"}, {"flavour": list(range(1, 9))}),

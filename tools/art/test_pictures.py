@@ -188,6 +188,15 @@ class PlacementTest(unittest.TestCase):
         w, _ = size("V4_M_1_1")
         self.inside("V4_M_1_1", w / 2, 75)
 
+    def test_hint_taps_land_on_their_target(self):
+        # the chocolate scene taps a hint at (535, 180) on the stove's knob (378, 53 inside the
+        # stove, which stands at (384, 300))
+        w, h = size("Stove")
+        knob = (384 - w / 2 + 378, 300 - h / 2 + 53)
+        kw, kh = size("C_round_btn")
+        self.assertLessEqual(abs(knob[0] - 535), kw / 2)
+        self.assertLessEqual(abs(knob[1] - 180), kh / 2)
+
     def test_bowl_pieces_lie_inside_the_bowl_opening(self):
         w, h = size("V1_CBB")
         for x, y in ((162, 81), (95, 131), (296, 159), (331, 141), (97, 136), (104, 149)):

@@ -70,6 +70,7 @@ DRAWERS = {
     "peeler": kitchen.peeler,
     # food
     "flavour_fruit": food.flavour_fruit,
+    "fruit_bottle": food.fruit_bottle,
     "panel_fruit": food.panel_fruit,
     "fruit_half_layer": food.fruit_half_layer,
     "fruit_piece": food.fruit_piece,

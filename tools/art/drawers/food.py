@@ -312,3 +312,24 @@ def apple_cut(ctx, w, h, part="base", **_):
         d.flat(ctx, d.drop(cx, cy + h * sy, 6), C["wood_dark"])
     d.stroke(ctx, d.rrect(-10, split - 1, w + 20, 2, 0), d.OUT, lw=lw * 0.8)
     ctx.restore()
+
+
+def fruit_bottle(ctx, w, h, n=1, **_):
+    """Juice bottle of flavour n: the fruit on its belly, the neck at the top (it pours from there
+    when the game tips it over on its side)."""
+    info = FLAVOURS.get(n, FLAVOURS[1])
+    lw = 5
+    cx = w / 2
+    body = d.poly([(cx - w * 0.14, h * 0.06), (cx + w * 0.14, h * 0.06), (cx + w * 0.15, h * 0.26),
+                   (cx + w * 0.44, h * 0.42), (cx + w * 0.44, h * 0.94), (cx - w * 0.44, h * 0.94),
+                   (cx - w * 0.44, h * 0.42), (cx - w * 0.15, h * 0.26)], smooth=True, tension=0.25)
+    d.paint(ctx, body, C["glass"], lw=lw, shade=0.1, shine=0)
+    ctx.save()
+    d.clip_to(ctx, body)
+    d.flat(ctx, d.rrect(0, h * 0.3, w, h, 0), info["juice"], 0.95)
+    ctx.restore()
+    d.stroke(ctx, body, d.OUT, lw=lw)
+    d.line(ctx, [(cx - w * 0.3, h * 0.46), (cx - w * 0.32, h * 0.88)], C["white"], lw=7, alpha=0.55)
+    d.paint(ctx, d.rrect(cx - w * 0.19, h * 0.02, w * 0.38, h * 0.07, 6), info["skin"], lw=lw, shade=0.2)
+    d.paint(ctx, d.circle(cx, h * 0.66, w * 0.36), C["white"], lw=4, shade=0.05, shine=0)
+    whole_fruit(ctx, cx, h * 0.665, w * 0.26, info, lw=3.5, face=False)

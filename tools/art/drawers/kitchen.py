@@ -334,21 +334,21 @@ def gas_stove(ctx, w, h, **_):
 
 
 def choc_stove(ctx, w, h, **_):
-    """Wide hob (760 x 280); knob and lamps sit in the middle of its front strip (y 52 up)."""
+    """Chocolate stove (454 x 346): back panel, hob plate the pan stands on (y about 150..206),
+    front with the knob at (378, 53 from the bottom) between its two lamps."""
     lw = 7
     d.soft_shadow(ctx, w / 2, h - 8, w * 0.48, 12, 0.25)
-    d.paint(ctx, d.rrect(lw, 66, w - 2 * lw, h - 72, 34), C["button_blue"], lw=lw, shade=0.3, shine=0.2)
-    d.paint(ctx, d.rrect(lw + 4, 40, w - 2 * lw - 8, 60, 26), C["grey_light"], lw=lw, shade=0.15, shine=0)
-    d.paint(ctx, d.ellipse(w / 2, 70, 200, 28), C["grey_dark"], lw=lw, shade=0, shine=0)
-    d.stroke(ctx, d.ellipse(w / 2, 70, 140, 18), C["red"], lw=5, alpha=0.7)
-    d.paint(ctx, d.rrect(w / 2 - 150, h - 96, 300, 84, 28), C["white"], lw=lw - 1, shade=0.1, shine=0)
-    for sx in (90, w - 90):
+    d.paint(ctx, d.rrect(30, 16, w - 60, 160, 30), lighter(C["button_blue"], 0.45), lw=lw, shade=0.15, shine=0.2)
+    for k in range(4):
+        d.flat(ctx, d.heart(80 + k * 98, 60, 13), C["white"], 0.8)
+    d.paint(ctx, d.rrect(lw, 196, w - 2 * lw, h - 202, 30), C["button_blue"], lw=lw, shade=0.3, shine=0.2)
+    d.paint(ctx, d.rrect(lw + 2, 150, w - 2 * lw - 4, 60, 24), C["grey_light"], lw=lw, shade=0.15, shine=0)
+    d.paint(ctx, d.ellipse(w / 2, 176, 150, 20), C["grey_dark"], lw=lw - 1, shade=0, shine=0)
+    d.stroke(ctx, d.ellipse(w / 2, 176, 100, 12), C["red"], lw=5, alpha=0.7)
+    d.paint(ctx, d.rrect(296, h - 88, 144, 72, 26), C["white"], lw=lw - 1, shade=0.1, shine=0)
+    for sx in (70, 160):
         d.paint(ctx, d.circle(sx, h - 60, 26), C["yellow"], lw=5, shade=0.2)
         d.paint(ctx, d.star(sx, h - 60, 14, 6), C["white"], lw=3, shade=0)
-    for k in range(6):
-        x = 200 + k * 72 if k < 3 else w - 200 - (k - 3) * 72
-        if abs(x - w / 2) > 170:
-            d.flat(ctx, d.heart(x, 170, 12), lighter(C["button_blue"], 0.45))
 
 
 def pan(ctx, w, h, part="back", **_):
