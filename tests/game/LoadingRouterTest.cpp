@@ -155,7 +155,9 @@ TEST_F(RouterTest, FlowTableRows) {
         IsAppleDone = c.appleDone;
         SceneFlow::Exit e = SceneFlow::plan(c.scene, c.code);
         EXPECT_EQ(e.kind, c.kind);
-        if (c.kind == K::Direct) EXPECT_EQ(e.scene, c.next);
+        if (c.kind == K::Direct) {
+            EXPECT_EQ(e.scene, c.next);
+        }
         if (c.kind == K::Loading) {
             EXPECT_EQ(e.route, c.route);
             EXPECT_EQ(e.interstitial, c.ad);
@@ -209,7 +211,9 @@ TEST_F(RouterTest, UnwrittenStepsArePlaceholdersStandingForTheirClass) {
         EXPECT_EQ(scene->children().front()->name(), e.name);
         auto* placeholder = sceneLayer<PlaceholderStep>(scene.get());
         EXPECT_EQ(placeholder != nullptr, SceneFlow::isPlaceholder(e.name));
-        if (placeholder) EXPECT_EQ(placeholder->standsFor(), e.name);
+        if (placeholder) {
+            EXPECT_EQ(placeholder->standsFor(), e.name);
+        }
     }
     EXPECT_EQ(SceneFlow::create("NoSuchScene"), nullptr);
 }
