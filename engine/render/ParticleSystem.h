@@ -60,7 +60,10 @@ class ParticleSystem : public Node {
     void setTexture(TexturePtr texture) { texture_ = std::move(texture); }
     // The blend used to draw (the file's, adapted to premultiplied textures).
     BlendFunc blendFunc() const;
-    void setBlendFunc(BlendFunc b) { blendOverride_ = true, blend_ = b; }
+    void setBlendFunc(BlendFunc b) {
+        blendOverride_ = true;
+        blend_ = b;
+    }
 
     void setPositionType(ParticlePositionType t) { config_.positionType = t; }
     ParticlePositionType positionType() const { return config_.positionType; }
