@@ -63,15 +63,16 @@ bool makeSharedObjects() {
     if (!_sharedRenderTexture) {
         auto target = qe::RenderTexture::create(1, 1);
         if (!target) return false;
-        qe::Size points, pixels;
-        windowSize(points, pixels);
-        // The 1 x 1 target acts as the bottom-left pixel of a window-sized framebuffer seen
-        // through the screen's own projection: whatever lands on the world origin lands on it.
         target->setKeepMatrix(true);
-        target->setVirtualViewport({0.f, 0.f}, {0.f, 0.f, points.width, points.height},
-                                   {0.f, 0.f, pixels.width, pixels.height});
         _sharedRenderTexture = target;
     }
+    // The 1 x 1 target acts as the bottom-left pixel of a window-sized framebuffer seen through
+    // the screen's own projection: whatever lands on the world origin lands on it. Set on every
+    // call, since a desktop window can change its size.
+    qe::Size points, pixels;
+    windowSize(points, pixels);
+    _sharedRenderTexture->setVirtualViewport({0.f, 0.f}, {0.f, 0.f, points.width, points.height},
+                                             {0.f, 0.f, pixels.width, pixels.height});
     if (!_helperNode) {
         _helperNode = TouchDetectHelperNode::create({0.f, 0.f});
         if (!_helperNode) return false;
