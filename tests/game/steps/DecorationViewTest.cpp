@@ -83,6 +83,7 @@ TEST_F(Decoration, CategoryButtonsSlideInByLevel) {
             EXPECT_EQ(v->categoryButton(i)->position(), qe::Vec2(c.x[i - 1], 183))
                 << "level " << c.level << " button " << i;
         }
+        keepFrame("decoration_level" + std::to_string(c.level) + ".png");
     }
 }
 
@@ -219,6 +220,7 @@ TEST_F(Decoration, LevelTwoStickTakesNoDecoration) {
     EXPECT_EQ(hintHand(), nullptr) << "the hit still counts";
     tapAt(onCandy(159, 400));
     EXPECT_EQ(v->decorations().size(), 1u);
+    keepFrame("decoration_level2.png");
 }
 
 TEST_F(Decoration, LevelFourStickChoiceDoesNotArm) {
@@ -247,6 +249,7 @@ TEST_F(Decoration, LevelFourStickChoiceDoesNotArm) {
     EXPECT_TRUE(v->armed());
     tapAt(candyMiddle());
     EXPECT_EQ(v->decorations().size(), 1u);
+    keepFrame("decoration_level4_stick.png");
 }
 
 // Next: SNAP goes up first, the picture of the decorated candy is written without the panel and
