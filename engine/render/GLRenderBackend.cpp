@@ -273,7 +273,10 @@ void GLRenderBackend::endFrame() {
         logMessage(LogLevel::Warn, "frame ended with a clip still in force");
         clips_.clear();
     }
-    glDisable(GL_SCISSOR_TEST);
+    if (scissorOwned_) {
+        glDisable(GL_SCISSOR_TEST);
+        scissorOwned_ = false;
+    }
     // A colour mask left behind by a queue must not leak into the next frame.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!targets_.empty()) {
@@ -436,8 +439,11 @@ void GLRenderBackend::applyClip() {
         const Clip& c = clips_.back();
         glEnable(GL_SCISSOR_TEST);
         glScissor(c.x, c.y, c.w, c.h);
-    } else {
+        scissorOwned_ = true;
+    } else if (scissorOwned_) {
+        // Only a scissor this backend set is switched off: other code may clip on its own.
         glDisable(GL_SCISSOR_TEST);
+        scissorOwned_ = clips_.empty() ? false : scissorOwned_;
     }
 }
 

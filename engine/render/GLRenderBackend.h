@@ -141,6 +141,7 @@ class GLRenderBackend : public RenderBackend {
         int x, y, w, h;      // pixels of that target's framebuffer
     };
     std::vector<Clip> clips_;
+    bool scissorOwned_ = false;  // the GL scissor test is on because of clips_
     Size design_{768.f, 1024.f};
     bool designExplicit_ = false;
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
