@@ -161,15 +161,28 @@ def draw_sparkle(ctx, w, h):
 
 
 def draw_banner(ctx, w, h):
+    # A candy-striped pill: the game is text-free, the three dots beside it bounce in turn.
     _rounded(ctx, 5, 5, w - 10, h - 10, (h - 10) / 2)
     _fill_stroke(ctx, WHITE, 5)
-    ctx.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
-    ctx.set_font_size(h * 0.5)
-    text = "Loading"
-    ext = ctx.text_extents(text)
-    ctx.move_to((w - 60) / 2 - ext.width / 2 - ext.x_bearing, h / 2 - ext.height / 2 - ext.y_bearing)
+    ctx.save()
+    _rounded(ctx, 14, 14, w - 88, h - 28, (h - 28) / 2)
+    ctx.clip()
     ctx.set_source_rgb(*PINK)
-    ctx.show_text(text)
+    stripe = h * 0.32
+    x = -h
+    while x < w:
+        ctx.move_to(x, h)
+        ctx.line_to(x + stripe, h)
+        ctx.line_to(x + stripe + h, 0)
+        ctx.line_to(x + h, 0)
+        ctx.close_path()
+        ctx.fill()
+        x += stripe * 2
+    ctx.restore()
+    _rounded(ctx, 14, 14, w - 88, h - 28, (h - 28) / 2)
+    ctx.set_source_rgb(*PINK)
+    ctx.set_line_width(3)
+    ctx.stroke()
 
 
 def draw_dot(ctx, w, h):
