@@ -455,6 +455,12 @@ TEST_F(MakingView1Test, KettleBoilsOnTheStoveUntilTheDoneButtonTakesItOff) {
         atKettle |= c->name() == "Level_Comp.plist" && c->position() == qe::Vec2(290, 410);
     EXPECT_TRUE(atKettle);
 
+    // On the stove the kettle stays put: only the done button takes it off.
+    const size_t pickUps = started("panal_tap.mp3");
+    drag(parts().kettle->position(), {300, 300});
+    EXPECT_EQ(started("panal_tap.mp3"), pickUps);
+    EXPECT_AT(parts().kettle, 290, 410);
+
     drv.tap(kNextButton);
     mark();
     EXPECT_EQ(view->getChildByTag(100), nullptr);
@@ -730,6 +736,17 @@ TEST_F(MakingView1Test, LevelButtonAndBackKeyOpenTheExitPopupWithoutAnExitCode) 
     EXPECT_EQ(running(), "Ad_Popup");
     EXPECT_EQ(started("Tap Button.mp3"), 1u);
     EXPECT_EQ(view->exitCode(), 0);
+}
+
+TEST_F(MakingView1Test, WithSoundOffTheCuesAndPraiseAreSilentButTheParticlesShow) {
+    MUSIC = 0;
+    cutCarrot();
+    EXPECT_TRUE(audio->startedFiles().empty());
+    EXPECT_NE(child("Level_Comp.plist"), nullptr);
+    drv.tap(kNextButton);
+    drv.advance(3.3);
+    EXPECT_NE(child("CarrotPar.plist"), nullptr);
+    EXPECT_TRUE(audio->startedFiles().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
