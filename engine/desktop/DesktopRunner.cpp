@@ -20,6 +20,7 @@
 #include "engine/desktop/FrameRecorder.h"
 #include "engine/desktop/HeadlessRuntime.h"
 #include "engine/desktop/Options.h"
+#include "engine/desktop/SharedFiles.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/TextureCache.h"
@@ -235,6 +236,7 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
     files.setAssetSearchPaths({assets});
     if (!options.dataDir.empty()) files.setWritableFolder(options.dataDir);
     if (options.seed) Random::seed(*options.seed);
+    useSharedFileSystem();
 
     g_quit = false;
     std::signal(SIGINT, onSignal);

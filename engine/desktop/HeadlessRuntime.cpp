@@ -1,5 +1,7 @@
 #include "engine/desktop/HeadlessRuntime.h"
 
+#include "engine/desktop/SharedFiles.h"
+
 #include "engine/core/Director.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
@@ -22,6 +24,7 @@ HeadlessRuntime::~HeadlessRuntime() {
 }
 
 bool HeadlessRuntime::create(int width, int height) {
+    useSharedFileSystem();
     context_ = std::make_unique<HeadlessContext>();
     if (!context_->create()) {
         error_ = "cannot create a headless GL context: " + context_->error();
