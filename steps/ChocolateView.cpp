@@ -358,7 +358,9 @@ void ChocolateView::moveOn() {
                      qe::spawn(qe::moveTo(0.7f, design(kCandyRest)),
                                qe::scaleTo(0.7f, 0.8f * SCALE_RATIO_X, 0.8f * SCALE_RATIO_Y))));
     scheduleInstuction(0.4f);
-    Gen.SetMoveInstruction(this, design(kCandyRest), design(kPanAside), 3.f);
+    // The dip is judged by the probe below-left of the finger, so the hint ends where the finger
+    // must be for the probe to cover the pan: a hint that ended on the pan could never be done.
+    Gen.SetMoveInstruction(this, design(kCandyRest), design(kPanAside + kProbeOffset), 3.f);
     touchLock_ = 1;
     unlockAfter(3.f);
 }

@@ -252,6 +252,30 @@ TEST_F(ChocolateViewTest, ChocolateMeltsWhileTheSpoonStirs) {
     EXPECT_EQ(started("closecamera.mp3"), 1u);
 }
 
+TEST_F(ChocolateViewTest, FollowingTheDipHintDipsTheCandy) {
+    readyToDip();
+    qe::Node* hand = view()->getChildByTag(101);
+    ASSERT_NE(hand, nullptr);
+    // Watch the hand until it rests at the end of its path.
+    qe::Vec2 last = hand->position();
+    int still = 0;
+    bool moved = false;
+    for (int frame = 0; frame < 120 && !(moved && still >= 5); ++frame) {
+        drv.step();
+        qe::Vec2 now = hand->position();
+        if (near(now, last)) {
+            ++still;
+        } else {
+            moved = moved || near(last, kCandyRest, 40.f);
+            still = 0;
+        }
+        last = now;
+    }
+    ASSERT_TRUE(moved) << "the hand never left the candy";
+    drv.drag(kCandyRest, last, 20);
+    EXPECT_EQ(view()->pageAndStage(), ChocolateView::kHeld) << "the hint's path must dip the candy";
+}
+
 TEST_F(ChocolateViewTest, DipIsJudgedByTheProbeAndAnUndippedCandyMustBeGrabbedAgain) {
     readyToDip();
     // The candy's own box covers the pan here, but the probe below-left of the finger does not.
