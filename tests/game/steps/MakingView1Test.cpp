@@ -749,6 +749,38 @@ TEST_F(MakingView1Test, WithSoundOffTheCuesAndPraiseAreSilentButTheParticlesShow
     EXPECT_TRUE(audio->startedFiles().empty());
 }
 
+TEST_F(MakingView1Test, RandomTouchesNeverBreakTheStageMachine) {
+    // A child poking anywhere, dragging tools to random places and to their targets; the
+    // level button is left alone (its popup is tested elsewhere).
+    const qe::Vec2 targets[] = {cutPoint(1), {600, 410}, {290, 410}, {300, 300},
+                                {384, 300},  kJar,       {384, 590}, kNextButton};
+    auto randomPoint = [] {
+        return qe::Vec2(float(qe::randomInt(0, 767)), float(qe::randomInt(0, 1023)));
+    };
+    int lastStage = int(view->stage());
+    for (int round = 0; round < 1500 && running() == "MakingView1"; ++round) {
+        qe::Sprite* tools[] = {parts().knife,        parts().jug,          parts().kettle,
+                               parts().spoon,        parts().shelfItem[0], parts().shelfItem[1],
+                               parts().shelfItem[2], parts().shelfItem[3], parts().handItem[2]};
+        qe::Vec2 from =
+            qe::randomInt(0, 2) == 0 ? randomPoint() : tools[qe::randomInt(0, 8)]->position();
+        qe::Vec2 to = qe::randomInt(0, 1) ? randomPoint() : targets[qe::randomInt(0, 7)];
+        if (qe::Rect(20, 790, 120, 120).containsPoint(from)) continue;
+        if (qe::randomInt(0, 3) == 0)
+            drv.tap(from);
+        else
+            drag(from, to, false, qe::randomInt(1, 12));
+        drv.advance(qe::randomInt(0, 30) / 10.0);
+        ASSERT_EQ(drv.director().stackSize(), 1u);
+        if (running() != "MakingView1") break;
+        ASSERT_GE(int(view->stage()), lastStage);
+        lastStage = int(view->stage());
+        ASSERT_GE(view->subStep(), 1);
+        ASSERT_LE(view->subStep(), 9);
+    }
+    EXPECT_GE(lastStage, int(Stage::Boiling)) << "random play gets past the cutting";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The release rule, for every tool of the scene
 
