@@ -4,6 +4,7 @@
 #include "app/SceneFlow.h"
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
+#include "steps/AppleView.h"
 #include "steps/ChocolateView.h"
 #include "steps/DecorationView.h"
 #include "steps/EatView.h"
@@ -18,7 +19,7 @@ const std::vector<Entry>& sceneList() {
         {"LoadingScreen", &LoadingScreen::createScene},
         {"HelloWorld", &HelloWorld::createScene},
         {"LevelScreen", &LevelScreen::createScene},
-        {"AppleView", nullptr},
+        {"AppleView", &AppleView::createScene},
         {"ChocolateView", &ChocolateView::createScene},
         {"DecorationView", &DecorationView::createScene},
         {"EatView", &EatView::createScene},

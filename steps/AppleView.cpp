@@ -1,0 +1,390 @@
+#include "steps/AppleView.h"
+
+#include <string>
+
+#include "app/Globals.h"
+#include "app/PlaySound.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Sprite.h"
+#include "toolkit/GeneratorClass.h"
+#include "toolkit/SceneFactory.h"
+
+namespace {
+
+// ---- Layout: design coordinates as written ----
+constexpr qe::Vec2 kBoardAt{384, 300};
+constexpr qe::Vec2 kKnifeAbove{670, 1300};
+constexpr qe::Vec2 kKnifeHome{670, 200};
+constexpr qe::Vec2 kAppleAt{384, 440};
+constexpr qe::Vec2 kMarkerUnscaled{456845, 48545};
+constexpr qe::Vec2 kPanelAbove{370, 1685};
+constexpr qe::Vec2 kPanelHome{370, 685};
+constexpr qe::Vec2 kPanelGone{10000, 10000};
+constexpr qe::Vec2 kPeelerPark{1544565, 4555};
+constexpr qe::Vec2 kPeelerBackUnscaled{4545, 58415320};
+constexpr qe::Vec2 kDotLineAt{384, 400};
+constexpr qe::Vec2 kHalfAt[2] = {{250, 340}, {510, 350}};
+constexpr qe::Vec2 kCutMarkAt[2] = {{250, 380}, {510, 390}};
+constexpr qe::Vec2 kBowlOut{-200, 300};
+constexpr qe::Vec2 kBowlIn{384, 300};
+constexpr qe::Vec2 kProbePark{88445, 8461};
+constexpr qe::Vec2 kFinishAt{388, 402};
+
+// Stroke k: the point the peeler must cover, and where its hint drag ends.
+struct Stroke {
+    qe::Vec2 target;
+    qe::Vec2 marker;
+};
+constexpr Stroke kStroke[AppleView::kStrokes] = {
+    {{436, 540}, {310, 540}}, {{401, 521}, {271, 512}}, {{381, 458}, {249, 457}},
+    {{383, 387}, {251, 386}}, {{406, 318}, {278, 319}},
+};
+
+// The probe's place relative to the finger: the knife is held upright for the halving cut and
+// across the halves for the quarter cuts.
+constexpr qe::Vec2 kProbeHalving{-60, 100};
+constexpr qe::Vec2 kProbeQuarter{-100, -60};
+
+// The knife's stroke through the apple.
+constexpr qe::Vec2 kHalvingStart{445, 475};
+constexpr qe::Vec2 kHalvingStroke{0, -250};
+constexpr qe::Vec2 kQuarterStart[2] = {{200, 440}, {500, 450}};
+constexpr qe::Vec2 kQuarterStroke{260, 0};
+constexpr float kDoneButtonDelay[2] = {1.5f, 2.2f};  // after the last cut, by the half it cut
+constexpr qe::Vec2 kUpperOpens{0, 15};
+constexpr qe::Vec2 kKnifeLeaves{300, 0};
+
+// Into the bowl: [0] left upper, [1] left lower, [2] right upper, [3] right lower.
+struct Flight {
+    float turn;
+    qe::Vec2 to;
+};
+constexpr Flight kFlight[4] = {
+    {420, {289, 253}}, {440, {415, 274}}, {310, {491, 243}}, {290, {395, 278}}};
+constexpr qe::Vec2 kLift{0, 400};
+
+constexpr float kGlideBack = 0.7f;
+
+enum Cue { kCuePeel = 1, kCueCut = 2, kCueCamera = 3, kCueBlow = 4 };
+
+qe::Sprite* add(qe::Node* parent, const char* file, qe::Vec2 at, int z, bool shown = true) {
+    qe::Sprite* s = Gen.GetSprite(nullptr, parent, 2, file, at, z);
+    s->setVisible(shown);
+    return s;
+}
+
+qe::ActionPtr after(float seconds, qe::ActionPtr action) {
+    return qe::sequence(qe::delayTime(seconds), std::move(action));
+}
+
+}  // namespace
+
+AppleView::AppleView() : StepScene("AppleView") {}
+
+std::shared_ptr<qe::Scene> AppleView::createScene() {
+    return makeScene<AppleView>("AppleView");
+}
+
+// ---- Building ----
+
+bool AppleView::buildContent() {
+    Parts& s = parts_;
+    s.board = add(this, "V1_Wood.png", design(kBoardAt), 0);
+    s.knife = add(this, "V1_Knife.png", design(kKnifeAbove), 5);
+    buildApple();
+
+    s.peelerPanel = add(this, "Razor_Panel.png", design(kPanelAbove), 0);
+    s.peeler = add(this, "Razor_Use.png", design(kPeelerPark), 5);
+    buildCutPieces();
+
+    s.bowlBack = add(this, "V1_CBS.png", design(kBowlOut), 0);
+    s.bowlBase = add(this, "V1_CBB.png", design(kBowlOut), 0);
+    s.bowlFront = add(this, "V1_CBF.png", design(kBowlOut), 2);
+    s.probe = Gen.GetSprite(nullptr, this, 0, "CloseNormal.png", design(kProbePark), -5);
+    s.probe->setScale(uniformScale());
+    doneEffectNode_ = s.board;
+
+    stage_ = Stage::Peeling;
+    cutStep_ = 1;
+    s.peelerPanel->runAction(after(0.3f, qe::moveTo(0.5f, design(kPanelHome))));
+    hint(design(kPanelHome), s.marker[0]->position(), 0.8f);
+    return true;
+}
+
+void AppleView::buildApple() {
+    Parts& s = parts_;
+    s.appleBack = add(this, "F_Apple_1.png", design(kAppleAt), 0);
+    s.appleFront = add(this, "F_Apple_2.png", design(kAppleAt), 0);
+    for (int k = 0; k < kStrokes; ++k) {
+        const std::string strip = "V3_Apple_" + std::to_string(k + 1) + ".png";
+        s.strip[k] = add(this, strip.c_str(), design(kAppleAt), 0);
+        s.marker[k] = Gen.GetSprite(nullptr, this, 2, "CloseNormal.png", kMarkerUnscaled, -10);
+        s.marker[k]->setPosition(design(kStroke[k].marker));
+    }
+}
+
+void AppleView::buildCutPieces() {
+    Parts& s = parts_;
+    s.dotLine = add(this, "V1_Dot_Line.png", design(kDotLineAt), 4, false);
+    for (int side = 0; side < 2; ++side) {
+        s.halfBase[side] = add(this, "V3_CA_0.png", design(kHalfAt[side]), 0, false);
+        s.upper[side] = add(this, "V3_CA_2.png", design(kHalfAt[side]), 1, false);
+        s.lower[side] = add(this, "V3_CA_1.png", design(kHalfAt[side]), 1, false);
+    }
+    for (int side = 0; side < 2; ++side)
+        s.cutMark[side] = add(this, "V3_Dot.png", design(kCutMarkAt[side]), 4, false);
+}
+
+// ---- Call-backs ----
+
+void AppleView::Instuction(float) {
+    switch (cueNumber_) {
+        case kCuePeel:
+            snd.PlayEffect("potato_clean.mp3");
+            break;
+        case kCueCut:
+            snd.PlayEffect("Cuttur.mp3");
+            break;
+        case kCueCamera:
+            snd.PlayEffect("closecamera.mp3");
+            cueAfter(kCueBlow, 1.1f);
+            break;
+        case kCueBlow:
+            snd.PlayEffect("CandleBlow.mp3");
+            break;
+        default:
+            break;
+    }
+}
+
+void AppleView::hint(qe::Vec2 from, qe::Vec2 to, float delay) {
+    Gen.SetMoveInstruction(this, from, to, delay);
+}
+
+void AppleView::cueAfter(int cue, float seconds) {
+    cueNumber_ = cue;
+    scheduleInstuction(seconds);
+}
+
+void AppleView::praiseAfter(float seconds) {
+    runAction(after(seconds, qe::callFunc([this] {
+                        play_vocal();
+                        tool_finish(kFinishAt.x, kFinishAt.y);
+                    })));
+}
+
+qe::Sprite* AppleView::firstVisibleCutLine() const {
+    for (qe::Sprite* line : {parts_.dotLine, parts_.cutMark[0], parts_.cutMark[1]})
+        if (line->isVisible()) return line;
+    return nullptr;
+}
+
+// ---- Touches: one handler per stage ----
+
+void AppleView::touchBegan(qe::Vec2 p) {
+    if (touchLock_ != 0) return;
+    switch (stage_) {
+        case Stage::Peeling:
+            if (parts_.peelerPanel->boundingBox().containsPoint(p)) takePeeler();
+            break;
+        case Stage::Halving:
+        case Stage::Quarters:
+            if (parts_.knife->boundingBox().containsPoint(p)) takeKnife();
+            break;
+        case Stage::Bowl:
+            // Scale 0 until the last cut: its box is empty before.
+            if (doneButton() && doneButton()->boundingBox().containsPoint(p)) intoBowl();
+            break;
+        case Stage::Next:
+            break;
+    }
+}
+
+void AppleView::touchMoved(qe::Vec2 p) {
+    if (peelerActive_) peelerMoved(p);
+    if (knifeActive_) knifeMoved(p);
+}
+
+void AppleView::touchEnded(qe::Vec2) {
+    if (peelerActive_) peelerBack();
+    if (knifeActive_) knifeBack();
+}
+
+// ---- Peeling ----
+
+void AppleView::takePeeler() {
+    snd.PlayEffect("panal_tap.mp3");
+    Gen.ClearInstruction(this);
+    touchLock_ = 1;
+    peelerActive_ = true;
+    parts_.peelerPanel->setVisible(false);
+    parts_.peeler->setVisible(true);
+}
+
+void AppleView::peelerMoved(qe::Vec2 p) {
+    parts_.peeler->setPosition(p);
+    // Decided during the move, and only the stroke that is due counts.
+    const int k = cutStep_;
+    if (parts_.peeler->boundingBox().containsPoint(design(kStroke[k - 1].target))) strokeDone(k);
+}
+
+void AppleView::strokeDone(int k) {
+    Parts& s = parts_;
+    peelerActive_ = false;
+    s.peeler->runAction(qe::sequence(qe::moveTo(0.2f, design(kStroke[k - 1].target)),
+                                     qe::delayTime(0.5f), qe::moveBy(0.8f, design(600, 0))));
+    cueAfter(kCuePeel, 0.5f);
+    qe::Sprite* strip = s.strip[k - 1];
+    strip->setLocalZOrder(1);
+    strip->runAction(after(1.3f, qe::moveBy(0.7f, design(0, -700))));
+    cutStep_ = k + 1;
+
+    if (cutStep_ <= kStrokes) {
+        s.peelerPanel->runAction(after(2.f, qe::show()));
+        hint(s.peelerPanel->position(), s.marker[cutStep_ - 1]->position(), 2.f);
+    } else {
+        // Peeled: the panel goes out of reach for good and the knife comes down.
+        s.peelerPanel->stopAllActions();
+        s.peelerPanel->setPosition(design(kPanelGone));
+        praiseAfter(2.f);
+        cutStep_ = 1;
+        stage_ = Stage::Halving;
+        s.knife->runAction(after(2.4f, qe::moveTo(0.6f, design(kKnifeHome))));
+        s.dotLine->runAction(after(3.f, qe::show()));
+        hint(design(kKnifeHome), s.dotLine->position(), 3.f);
+    }
+    lockTouchFor(2.f);
+}
+
+void AppleView::peelerBack() {
+    Parts& s = parts_;
+    peelerActive_ = false;
+    s.peeler->runAction(qe::sequence(qe::moveTo(kGlideBack, s.peelerPanel->position()),
+                                     qe::place(kPeelerBackUnscaled)));
+    s.peelerPanel->runAction(after(kGlideBack, qe::show()));
+    hint(s.peelerPanel->position(), s.marker[cutStep_ - 1]->position(), 0.8f);
+    lockTouchFor(kGlideBack);
+}
+
+// ---- Cutting ----
+
+void AppleView::takeKnife() {
+    Gen.ClearInstruction(this);
+    touchLock_ = 1;
+    knifeActive_ = true;
+    snd.PlayEffect("panal_tap.mp3");
+    // A knife caught while it is still coming down stays in the hand.
+    parts_.knife->stopAllActions();
+    if (stage_ == Stage::Quarters) parts_.knife->runAction(qe::rotateBy(0.3f, -90.f));
+}
+
+void AppleView::knifeMoved(qe::Vec2 p) {
+    Parts& s = parts_;
+    s.knife->setPosition(p);
+    const qe::Vec2 offset = stage_ == Stage::Halving ? kProbeHalving : kProbeQuarter;
+    s.probe->setPosition(p + design(offset));
+
+    const qe::Rect probe = s.probe->boundingBox();
+    if (s.dotLine->isVisible() && probe.intersectsRect(s.dotLine->boundingBox()))
+        halve();
+    else if (s.cutMark[0]->isVisible() && probe.intersectsRect(s.cutMark[0]->boundingBox()))
+        cutQuarter(0);
+    else if (s.cutMark[1]->isVisible() && probe.intersectsRect(s.cutMark[1]->boundingBox()))
+        cutQuarter(1);
+}
+
+void AppleView::halve() {
+    Parts& s = parts_;
+    knifeActive_ = false;
+    s.knife->runAction(qe::sequence(qe::moveTo(0.2f, design(kHalvingStart)),
+                                    qe::moveBy(0.8f, design(kHalvingStroke)),
+                                    qe::moveTo(0.5f, design(kKnifeHome))));
+    // The knife passes between the two layers of the apple.
+    s.appleBack->setLocalZOrder(1);
+    s.knife->setLocalZOrder(2);
+    s.appleFront->setLocalZOrder(3);
+    cueNumber_ = kCueCut;
+    Instuction(0.f);
+
+    for (qe::Sprite* whole : {s.appleBack, s.appleFront}) whole->runAction(after(1.3f, qe::hide()));
+    for (int side = 0; side < 2; ++side)
+        for (qe::Sprite* piece : {s.halfBase[side], s.upper[side], s.lower[side]})
+            piece->runAction(after(1.3f, qe::show()));
+    s.dotLine->runAction(after(1.f, qe::hide()));
+    for (qe::Sprite* mark : s.cutMark) mark->runAction(after(1.5f, qe::show()));
+    stage_ = Stage::Quarters;
+
+    lockTouchFor(1.5f);
+    hint(design(kKnifeHome), s.cutMark[0]->position(), 1.5f);
+}
+
+void AppleView::cutQuarter(int side) {
+    Parts& s = parts_;
+    const int other = 1 - side;
+    knifeActive_ = false;
+    s.knife->runAction(qe::sequence(
+        qe::moveTo(0.2f, design(kQuarterStart[side])), qe::moveBy(0.8f, design(kQuarterStroke)),
+        qe::spawn(qe::moveTo(0.5f, design(kKnifeHome)), qe::rotateTo(0.5f, 0.f))));
+    s.upper[side]->setLocalZOrder(1);
+    s.knife->setLocalZOrder(2);
+    s.lower[side]->setLocalZOrder(3);
+    cueNumber_ = kCueCut;
+    Instuction(0.f);
+    ++cutStep_;
+
+    s.upper[side]->runAction(after(1.3f, qe::moveBy(0.2f, design(kUpperOpens))));
+    s.cutMark[side]->runAction(after(1.f, qe::hide()));
+
+    if (cutStep_ == 3) {
+        // Both halves cut: the quarters go behind the knife, and later inside the bowl.
+        for (int i = 0; i < 2; ++i)
+            for (qe::Sprite* q : {s.upper[i], s.lower[i]}) q->setLocalZOrder(1);
+        stage_ = Stage::Bowl;
+        showNextButton2(kDoneButtonDelay[side]);
+        scheduleToolDoneSound(1.5f);
+        s.knife->runAction(after(1.5f, qe::moveBy(0.4f, design(kKnifeLeaves))));
+    }
+    if (s.cutMark[other]->isVisible()) hint(design(kKnifeHome), s.cutMark[other]->position(), 1.5f);
+    lockTouchFor(1.5f);
+}
+
+void AppleView::knifeBack() {
+    Parts& s = parts_;
+    knifeActive_ = false;
+    s.knife->runAction(
+        qe::spawn(qe::moveTo(kGlideBack, design(kKnifeHome)), qe::rotateTo(kGlideBack, 0.f)));
+    lockTouchFor(kGlideBack);
+    if (qe::Sprite* line = firstVisibleCutLine())
+        hint(design(kKnifeHome), line->position(), kGlideBack);
+}
+
+// ---- Into the bowl ----
+
+void AppleView::intoBowl() {
+    Parts& s = parts_;
+    touchLock_ = 1;
+    snd.PlayEffect("tapbutton.mp3");
+    stage_ = Stage::Next;
+
+    auto lift = [] { return after(0.3f, qe::moveBy(0.7f, design(kLift))); };
+    s.board->runAction(lift());
+    for (qe::Sprite* base : s.halfBase)
+        base->runAction(qe::sequence(lift(), qe::delayTime(1.f), qe::hide()));
+    for (qe::Sprite* part : {s.bowlBack, s.bowlBase, s.bowlFront})
+        part->runAction(after(1.f, qe::moveTo(0.6f, design(kBowlIn))));
+
+    qe::Sprite* quarters[4] = {s.upper[0], s.lower[0], s.upper[1], s.lower[1]};
+    for (int i = 0; i < 4; ++i) {
+        quarters[i]->runAction(lift());
+        quarters[i]->runAction(after(
+            2.f,
+            qe::spawn(qe::rotateBy(0.7f, kFlight[i].turn), qe::moveTo(0.7f, design(kFlight[i].to)),
+                      qe::scaleTo(0.7f, 0.6f * SCALE_RATIO_X, 0.6f * SCALE_RATIO_Y))));
+    }
+    praiseAfter(2.2f);
+    cueAfter(kCueCamera, 1.f);
+
+    Gen.PressButton(doneButton(), 0);
+    showNextButton(2.7f);
+    lockTouchFor(2.7f);
+}
