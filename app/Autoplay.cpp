@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "engine/core/Director.h"
@@ -74,10 +75,17 @@ std::string describe(qe::Vec2 p) {
 }  // namespace
 
 Autoplay::Autoplay(std::vector<int> levels, uint32_t seed, std::FILE* out)
-    : levels_(std::move(levels)), random_(seed), out_(out) {}
+    : levels_(std::move(levels)), random_(seed), out_(out) {
+    // QUILLAMON_AUTOPLAY_TRACE=1 prints every gesture on stderr, with the game time.
+    const char* trace = std::getenv("QUILLAMON_AUTOPLAY_TRACE");
+    trace_ = trace && *trace && *trace != '0';
+}
 
+// Doing something new counts as progress; doing the same thing over and over does not.
 void Autoplay::note(const std::string& what) {
+    if (what != lastSeen_) lastChange_ = now_;
     lastSeen_ = what;
+    if (trace_) std::fprintf(stderr, "autoplay %8.2f %s\n", now_, what.c_str());
 }
 
 void Autoplay::finish(int code, const std::string& line) {
@@ -106,6 +114,7 @@ void Autoplay::onSceneChanged(const std::string& name, double now) {
 
 void Autoplay::tick(double now) {
     if (finished_) return;
+    now_ = now;
     if (startTime_ < 0) {
         startTime_ = now;
         lastChange_ = now;
@@ -226,11 +235,17 @@ bool Autoplay::followInvitation(double now) {
             note("tap pulsing " + describe(inv.point) + " in " + sceneName_);
             queueTap(inv.point, now);
             break;
-        case Invitation::Kind::TapAfter:
+        case Invitation::Kind::TapAfter: {
             if (inScene < inv.after) return false;
-            note("tap " + describe(inv.point) + " in " + sceneName_);
-            queueTap(inv.point, now);
+            qe::Vec2 p = inv.point;
+            if (!inv.choices.empty()) {
+                std::uniform_int_distribution<size_t> pick(0, inv.choices.size() - 1);
+                p = inv.choices[pick(random_)];
+            }
+            note("tap " + describe(p) + " in " + sceneName_);
+            queueTap(p, now);
             break;
+        }
         case Invitation::Kind::DragAfter:
             if (inScene < inv.after) return false;
             note("drag " + describe(inv.point) + " -> " + describe(inv.to) + " in " + sceneName_);

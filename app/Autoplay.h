@@ -12,7 +12,8 @@
 //    ends), a hand that taps is tapped; with no hand, the scene's row of the invitation table
 //    (AutoplayPlan) says what the screen invites (a pulsing button, a level button, ...).
 // It stops with "autoplay: done ..." when the plan says the level is finished, or with
-// "autoplay: stuck in NAME" when no scene change happens for 60 s of game time.
+// "autoplay: stuck in NAME" when for 60 s of game time the scene has not changed and nothing
+// new was done (the same gesture again and again is no progress).
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,8 @@ class Autoplay {
     double sceneSince_ = 0;
     int scenesSeen_ = 0;
     double startTime_ = -1;
-    double lastChange_ = 0;
+    double lastChange_ = 0;  // when the scene last changed or something new was done
+    double now_ = 0;
     std::string lastSeen_;
 
     std::deque<TouchEvent> pending_;
@@ -92,5 +94,6 @@ class Autoplay {
     size_t stepInScene_ = 0;  // which invitation row of the scene comes next
     std::map<const qe::Node*, std::pair<float, double>> scales_;  // last scale, when it changed
     bool finished_ = false;
+    bool trace_ = false;
     int exitCode_ = 0;
 };

@@ -21,6 +21,8 @@ struct Invitation {
     double after = 0;
     int level = 0;  // 0: every level; else only while playing that level
     int index = 0;  // TapItem
+    // TapAfter: when not empty, the child taps one of these (chosen with the seed) instead.
+    std::vector<qe::Vec2> choices = {};
 };
 
 // The steps of a scene for the level being played (an empty list: just wait and watch).

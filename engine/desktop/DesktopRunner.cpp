@@ -292,9 +292,10 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
     Director& director = Director::instance();
     const bool fixedStep = options.fast || options.headless;
     director.setClockMode(fixedStep ? ClockMode::FixedStep : ClockMode::RealTime);
-    // Nobody watches a fast headless run without --frames: draw a frame now and then only, so
-    // the renderer stays exercised while the game time runs as fast as the game logic allows.
-    if (options.headless && options.fast && options.framesDir.empty()) director.setDrawEvery(15);
+    // Nobody watches a fast headless run: draw a frame now and then only, so the renderer stays
+    // exercised while the game time runs as fast as the game logic allows. With --frames the
+    // recorder takes its pictures from the frames that are drawn.
+    if (options.headless && options.fast) director.setDrawEvery(options.framesDir.empty() ? 15 : 6);
 
     FrameRecorder frames(options.framesDir);
     int exitCode = 0;

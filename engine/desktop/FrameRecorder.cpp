@@ -1,5 +1,6 @@
 #include "engine/desktop/FrameRecorder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/base/Log.h"
@@ -11,7 +12,7 @@ namespace qe {
 namespace {
 constexpr double kSettleSeconds = 0.5;
 // Reading the screen back costs a little; a tenth of a second is fresh enough for an end frame.
-constexpr uint64_t kGrabEveryFrames = 6;
+constexpr double kGrabEverySeconds = 0.1;
 
 // Scene names come from class names; keep file names plain.
 std::string safeName(const std::string& name) {
@@ -57,16 +58,19 @@ void FrameRecorder::afterFrame(const std::string& sceneName, const Director& dir
         ++sceneNumber_;
         sceneStart_ = director.totalTime();
         startSaved_ = false;
-        framesSinceGrab_ = 0;
+        lastGrab_ = -1;
     }
     if (!scene_ || director.isFading()) return;
+    // Only a frame that was drawn can be saved.
+    const unsigned every = std::max(1u, director.drawEvery());
+    if (director.totalFrames() % every != 0) return;
     if (!startSaved_) {
         if (director.totalTime() - sceneStart_ < kSettleSeconds) return;
         startSaved_ = true;  // a failed save warns once in the backend; do not retry each frame
         backend.captureFrame(fileName("start"));
     }
-    if (++framesSinceGrab_ >= kGrabEveryFrames || lastFrame_.empty()) {
-        framesSinceGrab_ = 0;
+    if (director.totalTime() - lastGrab_ >= kGrabEverySeconds - 1e-9 || lastFrame_.empty()) {
+        lastGrab_ = director.totalTime();
         lastFrame_ = backend.readScreen();
         unpremultiplyAlpha(lastFrame_);
     }

@@ -35,7 +35,7 @@ class FrameRecorder {
     int sceneNumber_ = 0;
     double sceneStart_ = 0;
     bool startSaved_ = false;
-    uint64_t framesSinceGrab_ = 0;
+    double lastGrab_ = -1;
     Image lastFrame_;  // straight alpha, the newest settled picture of the current scene
 };
 
