@@ -10,6 +10,7 @@
 #include "steps/EatView.h"
 #include "steps/FridgeView.h"
 #include "steps/MakingView1.h"
+#include "steps/MixerView.h"
 #include "steps/SelectionView.h"
 
 namespace SceneFlow {
@@ -30,7 +31,7 @@ const std::vector<Entry>& sceneList() {
         {"MakingView1", &MakingView1::createScene},
         {"MakingView2", nullptr},
         {"MakingView3", nullptr},
-        {"MixerView", nullptr},
+        {"MixerView", &MixerView::createScene},
         {"SelectionView", &SelectionView::createScene},
     };
     return list;

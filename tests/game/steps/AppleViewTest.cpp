@@ -39,6 +39,7 @@ class AppleViewTest : public GameTest {
     }
 
     void start() {
+        LEVEL = 3;
         drv.run(AppleView::createScene());
         ASSERT_NE(view(), nullptr);
         drv.advance(0.8);  // the peeler panel has slid in
