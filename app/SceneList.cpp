@@ -10,6 +10,7 @@
 #include "steps/EatView.h"
 #include "steps/FridgeView.h"
 #include "steps/MakingView1.h"
+#include "steps/MakingView2.h"
 #include "steps/MixerView.h"
 #include "steps/SelectionView.h"
 
@@ -29,7 +30,7 @@ const std::vector<Entry>& sceneList() {
         {"FridgeView", &FridgeView::createScene},
         {"FruitCutting", nullptr},
         {"MakingView1", &MakingView1::createScene},
-        {"MakingView2", nullptr},
+        {"MakingView2", &MakingView2::createScene},
         {"MakingView3", nullptr},
         {"MixerView", &MixerView::createScene},
         {"SelectionView", &SelectionView::createScene},
