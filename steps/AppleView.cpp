@@ -354,8 +354,9 @@ void AppleView::knifeBack() {
     s.knife->runAction(
         qe::spawn(qe::moveTo(kGlideBack, design(kKnifeHome)), qe::rotateTo(kGlideBack, 0.f)));
     lockTouchFor(kGlideBack);
-    if (qe::Sprite* line = firstVisibleCutLine())
-        hint(design(kKnifeHome), line->position(), kGlideBack);
+    // Caught before the dotted line showed up, the knife still points at it.
+    qe::Sprite* line = stage_ == Stage::Halving ? s.dotLine : firstVisibleCutLine();
+    if (line) hint(design(kKnifeHome), line->position(), kGlideBack);
 }
 
 // ---- Into the bowl ----

@@ -180,6 +180,34 @@ TEST_F(AppleViewTest, FifthStrokeSendsThePanelAwayAndBringsTheKnifeAndTheDottedL
     for (const auto* strip : parts().strip) EXPECT_LT(strip->position().y, 0.f);
 }
 
+TEST_F(AppleViewTest, KnifeCaughtWhileComingDownStaysInTheHandAndIsNotTurned) {
+    start();
+    for (int k = 0; k < 5; ++k) {
+        peelTo(kTarget[k]);
+        drv.touchUp(kTarget[k]);
+        if (k < 4) drv.advance(2.0);
+    }
+    drv.advance(2.7);  // the knife is half way down
+    const qe::Vec2 caught = parts().knife->position();
+    ASSERT_LT(caught.y, 900.f);
+    ASSERT_GT(caught.y, 300.f);
+    drv.touchDown(caught);
+    drv.step();
+    EXPECT_TRUE(view()->knifeActive());
+    drv.touchMove({600, 500});
+    drv.step(6);
+    EXPECT_TRUE(near(parts().knife->position(), {600, 500})) << "the finger holds it";
+    EXPECT_FLOAT_EQ(parts().knife->rotation(), 0.f) << "upright until the apple is halved";
+    EXPECT_TRUE(near(parts().probe->position(), {540, 600}));
+    drv.touchUp({600, 500});
+    drv.advance(0.75);
+    EXPECT_TRUE(near(parts().knife->position(), kKnifeHome));
+    EXPECT_TRUE(parts().dotLine->isVisible());
+    ASSERT_NE(hint(), nullptr) << "the hint still leads to the dotted line";
+    knifeTo(kHalvingFinger);
+    EXPECT_EQ(view()->stage(), AppleView::Stage::Quarters);
+}
+
 TEST_F(AppleViewTest, HalvingIsTestedThroughTheProbeAboveAndLeftOfTheFinger) {
     start();
     peelAll();
