@@ -9,10 +9,12 @@ using K = Invitation::Kind;
 // Where the screens put what they invite a finger to (design space).
 constexpr qe::Vec2 kNextButton{700, 850};
 constexpr qe::Vec2 kPlayButton{367, 172};
-// Level buttons in the level screen's strip when it rests at x = 0 (levels 3 and 4 lie right
-// of the screen: the strip is dragged left by its full width first).
+// Level buttons in the level screen's strip while it rests at x = 0. Levels 3 and 4 lie right
+// of the screen: one drag of 640 brings level 3 in, a second one (the strip stops at -1087)
+// level 4.
 constexpr qe::Vec2 kLevelButton[4] = {
-    {238, 588}, {649, 289}, {1142 - 1087, 586}, {1584 - 1087, 300}};
+    {238, 588}, {649, 289}, {1142 - 640, 586}, {1584 - 1087, 300}};
+constexpr qe::Vec2 kStripDragFrom{700, 150}, kStripDragTo{60, 150};
 
 const std::map<std::string, std::vector<Invitation>>& table() {
     static const std::map<std::string, std::vector<Invitation>> rows = {
@@ -22,19 +24,12 @@ const std::map<std::string, std::vector<Invitation>>& table() {
          {
              {K::TapAfter, kLevelButton[0], {}, 4.6, 1},
              {K::TapAfter, kLevelButton[1], {}, 4.6, 2},
-             {K::DragAfter, {700, 150}, {60, 150}, 4.6, 3},
+             {K::DragAfter, kStripDragFrom, kStripDragTo, 4.6, 3},
              {K::TapAfter, kLevelButton[2], {}, 6.0, 3},
-             {K::DragAfter, {700, 150}, {60, 150}, 4.6, 4},
-             {K::TapAfter, kLevelButton[3], {}, 6.0, 4},
+             {K::DragAfter, kStripDragFrom, kStripDragTo, 4.6, 4},
+             {K::DragAfter, kStripDragFrom, kStripDragTo, 6.0, 4},
+             {K::TapAfter, kLevelButton[3], {}, 7.5, 4},
          }},
-        // Any of the three mould shapes once they have slid in; the jug's hint follows.
-        {"SelectionView",
-         {
-             {K::TapAfter, {}, {}, 3.0, 0, 0, {{134, 517}, {384, 488}, {632, 518}}},
-             {K::TapWhenPulsing, kNextButton, {}},
-         }},
-        // The exit popup is met only between levels of "--autoplay all": yes leads on.
-        {"Ad_Popup", {{K::TapAfter, {200, 350}, {}, 0.5}}},
         // Pick an item (the candy's tap hint follows), then the next button once it pulses.
         {"DecorationView",
          {

@@ -159,9 +159,12 @@ PICTURES = [
     ("V3_CA_0", "apple_cut", (180, 260), {"part": "base"}, {}),
     ("V3_CA_1", "apple_cut", (180, 260), {"part": "lower"}, {}),
     ("V3_CA_2", "apple_cut", (180, 260), {"part": "upper"}, {}),
-    ("V3_Dot", "dot_line", (180, 24), {"vertical": False}, {}),
+    # The knife's probe sits 100 left of and 60 below the finger: the mark's box reaches it when
+    # the finger is on the mark (the hint's end), so the line lies in a taller clear canvas.
+    ("V3_Dot", "dot_line", (180, 110), {"vertical": False, "width": 12}, {}),
     ("Razor_Panel", "peeler", (150, 170), {"on_panel": True}, {}),
-    ("Razor_Use", "peeler", (110, 200), {}, {}),
+    # Its box must reach the stroke target about 130 right of the finger (the hint's end).
+    ("Razor_Use", "peeler", (300, 130), {"lying": True}, {}),
     # ---------------------------------------------------------------- level three: blender
     ("V3_Mixer", "blender_base", (300, 300), {}, {}),
     ("mix_button", "blender_knob", (64, 64), {}, {}),

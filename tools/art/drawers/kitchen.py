@@ -43,14 +43,15 @@ def knife(ctx, w, h, **_):
         d.flat(ctx, d.circle(w * 0.55, h * (0.12 + k * 0.12), 5), C["white"], 0.9)
 
 
-def dot_line(ctx, w, h, vertical=True, **_):
+def dot_line(ctx, w, h, vertical=True, width=None, **_):
     lw = 4
+    width = width or min(w, h) * 0.5
     if vertical:
         pts = [(w / 2, 8), (w / 2, h - 8)]
     else:
         pts = [(8, h / 2), (w - 8, h / 2)]
-    d.line(ctx, pts, d.OUT, lw=min(w, h) * 0.5, dash=[18, 14])
-    d.line(ctx, pts, C["white"], lw=min(w, h) * 0.5 - lw * 1.6, dash=[18, 14])
+    d.line(ctx, pts, d.OUT, lw=width, dash=[18, 14])
+    d.line(ctx, pts, C["white"], lw=width - lw * 1.6, dash=[18, 14])
 
 
 # ------------------------------------------------------------------ carrot
@@ -727,7 +728,16 @@ def shelf_disc(ctx, w, h, colour="yellow", **_):
 # ------------------------------------------------------------------ peeler
 
 
-def peeler(ctx, w, h, on_panel=False, **_):
+def peeler(ctx, w, h, on_panel=False, lying=False, **_):
+    if lying:
+        # Held in the hand and drawn over the apple: handle left under the finger, blade to the
+        # right, where the strokes' target points lie.
+        ctx.save()
+        ctx.translate(w, 0)
+        ctx.rotate(math.pi / 2)
+        peeler(ctx, h, w)
+        ctx.restore()
+        return
     lw = 5
     if on_panel:
         d.paint(ctx, d.rrect(lw, lw, w - 2 * lw, h - 2 * lw, 28), C["mint"], lw=lw, shade=0.2, shine=0.2)
