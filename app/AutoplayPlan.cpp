@@ -30,6 +30,14 @@ const std::map<std::string, std::vector<Invitation>>& table() {
              {K::DragAfter, kStripDragFrom, kStripDragTo, 6.0, 4},
              {K::TapAfter, kLevelButton[3], {}, 7.5, 4},
          }},
+        // Any of the three mould shapes once they have slid in; the jug's hint follows.
+        {"SelectionView",
+         {
+             {K::TapAfter, {}, {}, 3.0, 0, 0, {{134, 517}, {384, 488}, {632, 518}}},
+             {K::TapWhenPulsing, kNextButton, {}},
+         }},
+        // The exit popup is met only between levels of "--autoplay all": yes leads on.
+        {"Ad_Popup", {{K::TapAfter, {200, 350}, {}, 0.5}}},
         // Pick an item (the candy's tap hint follows), then the next button once it pulses.
         {"DecorationView",
          {
