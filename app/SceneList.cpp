@@ -8,9 +8,11 @@
 #include "steps/ChocolateView.h"
 #include "steps/DecorationView.h"
 #include "steps/EatView.h"
+#include "steps/FillingView4.h"
 #include "steps/FridgeView.h"
 #include "steps/MakingView1.h"
 #include "steps/MakingView2.h"
+#include "steps/MakingView3.h"
 #include "steps/MixerView.h"
 #include "steps/SelectionView.h"
 
@@ -26,12 +28,12 @@ const std::vector<Entry>& sceneList() {
         {"DecorationView", &DecorationView::createScene},
         {"EatView", &EatView::createScene},
         {"FillingView3", nullptr},
-        {"FillingView4", nullptr},
+        {"FillingView4", &FillingView4::createScene},
         {"FridgeView", &FridgeView::createScene},
         {"FruitCutting", nullptr},
         {"MakingView1", &MakingView1::createScene},
         {"MakingView2", &MakingView2::createScene},
-        {"MakingView3", nullptr},
+        {"MakingView3", &MakingView3::createScene},
         {"MixerView", &MixerView::createScene},
         {"SelectionView", &SelectionView::createScene},
     };
