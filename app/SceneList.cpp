@@ -8,6 +8,7 @@
 #include "steps/ChocolateView.h"
 #include "steps/DecorationView.h"
 #include "steps/EatView.h"
+#include "steps/FillingView4.h"
 #include "steps/FridgeView.h"
 #include "steps/MakingView1.h"
 #include "steps/MakingView2.h"
@@ -27,7 +28,7 @@ const std::vector<Entry>& sceneList() {
         {"DecorationView", &DecorationView::createScene},
         {"EatView", &EatView::createScene},
         {"FillingView3", nullptr},
-        {"FillingView4", nullptr},
+        {"FillingView4", &FillingView4::createScene},
         {"FridgeView", &FridgeView::createScene},
         {"FruitCutting", nullptr},
         {"MakingView1", &MakingView1::createScene},
