@@ -295,7 +295,7 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
     // Nobody watches a fast headless run: draw a frame now and then only, so the renderer stays
     // exercised while the game time runs as fast as the game logic allows. With --frames the
     // recorder takes its pictures from the frames that are drawn.
-    if (options.headless && options.fast) director.setDrawEvery(options.framesDir.empty() ? 15 : 6);
+    if (options.headless && options.fast) director.setDrawEvery(options.framesDir.empty() ? 60 : 6);
 
     FrameRecorder frames(options.framesDir);
     int exitCode = 0;

@@ -90,7 +90,7 @@ TEST_F(Level1Playthrough, MenuToEatingThroughTouchesOnly) {
     qe::Director& director = qe::Director::instance();
     // As in a fast headless run: the scene is drawn now and then; render targets (the
     // screenshot, the photo, the bites) draw when they are used.
-    director.setDrawEvery(15);
+    director.setDrawEvery(60);
     // Ten minutes of game time is far more than the level needs.
     for (int frame = 0; frame < 60 * 600 && !autoplay.finished(); ++frame) {
         director.mainLoop(director.animationInterval());
