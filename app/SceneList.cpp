@@ -10,6 +10,7 @@
 #include "steps/EatView.h"
 #include "steps/FillingView4.h"
 #include "steps/FridgeView.h"
+#include "steps/FruitCutting.h"
 #include "steps/MakingView1.h"
 #include "steps/MakingView2.h"
 #include "steps/MakingView3.h"
@@ -30,7 +31,7 @@ const std::vector<Entry>& sceneList() {
         {"FillingView3", nullptr},
         {"FillingView4", &FillingView4::createScene},
         {"FridgeView", &FridgeView::createScene},
-        {"FruitCutting", nullptr},
+        {"FruitCutting", &FruitCutting::createScene},
         {"MakingView1", &MakingView1::createScene},
         {"MakingView2", &MakingView2::createScene},
         {"MakingView3", &MakingView3::createScene},
