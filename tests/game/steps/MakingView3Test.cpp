@@ -155,8 +155,8 @@ TEST_F(MakingView3Test, PickUpTakesTheCopyToTheFingerAndThePourIsDecidedDuringTh
     EXPECT_TRUE(near(view()->copy(1)->position(), {580, 520}));
     EXPECT_FLOAT_EQ(view()->copy(1)->rotation(), -60.f);
     EXPECT_FALSE(view()->tool(1)->isVisible());
-    drv.advance(2.6);
-    EXPECT_GT(view()->copy(1)->position().x, 768.f) << "it leaves to the right";
+    drv.advance(3.05);
+    EXPECT_TRUE(near(view()->copy(1)->position(), {1050, 520})) << "it leaves to the right";
     EXPECT_EQ(started("panal_tap.mp3"), 1u);
 }
 
