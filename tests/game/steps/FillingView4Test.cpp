@@ -13,6 +13,7 @@
 
 #include "app/LoadingScreen.h"
 #include "engine/core/Layer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/ProgressSprite.h"
 #include "engine/storage/KeyValueStore.h"
 #include "tests/game/GameTestSupport.h"
@@ -423,6 +424,9 @@ TEST_F(FillingView4Test, MadeFlavourFillsTheChosenCupAndThenShowsTheNextButton) 
     ASSERT_NE(cream, nullptr);
     EXPECT_TRUE(near(cream->position(), {390, 542}));
     EXPECT_EQ(cream->localZOrder(), 1);
+    auto* stream = dynamic_cast<qe::ParticleSystem*>(cream);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->isActive()) << "the cream's particle file loads";
     EXPECT_EQ(view()->particleKind(), 1);
     EXPECT_EQ(started("CreamSound.mp3"), 0u);
     drv.advance(0.2);
@@ -446,7 +450,12 @@ TEST_F(FillingView4Test, MadeFlavourFillsTheChosenCupAndThenShowsTheNextButton) 
     EXPECT_FLOAT_EQ(view()->nextButton()->scale(), 1.f) << "one bounce, then it stays";
     EXPECT_FLOAT_EQ(view()->cup(6)->position().x, 384.f);
 
+    // Looking at another machine brings a hint; next takes it away and keeps the last fill.
+    swipe(kMachineBandY, 40);
+    drv.advance(1.0);
+    ASSERT_NE(hint(), nullptr);
     drv.tap(kNext);
+    EXPECT_EQ(hint(), nullptr);
     EXPECT_EQ(view()->exitCode(), 1);
     EXPECT_EQ(started("tapbutton.mp3"), 1u);
     drv.advance(0.45);
