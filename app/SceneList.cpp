@@ -8,6 +8,7 @@
 #include "steps/ChocolateView.h"
 #include "steps/DecorationView.h"
 #include "steps/EatView.h"
+#include "steps/FillingView3.h"
 #include "steps/FillingView4.h"
 #include "steps/FridgeView.h"
 #include "steps/FruitCutting.h"
@@ -28,7 +29,7 @@ const std::vector<Entry>& sceneList() {
         {"ChocolateView", &ChocolateView::createScene},
         {"DecorationView", &DecorationView::createScene},
         {"EatView", &EatView::createScene},
-        {"FillingView3", nullptr},
+        {"FillingView3", &FillingView3::createScene},
         {"FillingView4", &FillingView4::createScene},
         {"FridgeView", &FridgeView::createScene},
         {"FruitCutting", &FruitCutting::createScene},
