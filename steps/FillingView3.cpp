@@ -25,7 +25,7 @@ constexpr qe::Vec2 kRest[FillingView3::kPours] = {{170, 690}, {400, 695}, {650, 
 constexpr qe::Vec2 kShelfStart[kSticks] = {{902, 670},  {1002, 680}, {1102, 690},
                                            {1202, 690}, {1302, 680}, {1402, 670}};
 constexpr float kShelfSlide = 768;
-constexpr int kAppleFruit = 6;  // the apple, in the juice pictures
+constexpr int kAppleFruit = 6;                        // the apple, in the juice pictures
 constexpr qe::Vec2 kDraggedStickAway{46544, 556475};  // unscaled
 constexpr qe::Vec2 kStickHintFrom{334, 690};          // shelf stick 3's place
 constexpr qe::Vec2 kPraiseAt{396, 312};
