@@ -1,7 +1,5 @@
 #include "menus/HelloWorld.h"
 
-#include <cstdio>
-
 #include "app/Globals.h"
 #include "app/SceneFlow.h"
 #include "engine/audio/Audio.h"
@@ -11,6 +9,7 @@
 #include "engine/core/Sprite.h"
 #include "platform/HostBridge.h"
 #include "toolkit/GeneratorClass.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -35,10 +34,9 @@ bool HelloWorld::init() {
 
     background_ = Gen.GetSprite(nullptr, this, 2, "ms_bg.png", design(384, 512));
     for (int i = 0; i < 6; ++i) {
-        char file[32];
-        std::snprintf(file, sizeof file, "ms_cloud%d.png", i + 1);
         const Cloud& c = kClouds[i];
-        clouds_[i] = Gen.GetSprite(nullptr, this, 2, file, design(c.x, c.y));
+        clouds_[i] =
+            Gen.GetSprite(nullptr, this, 2, numbered("ms_cloud%d.png", i + 1), design(c.x, c.y));
         const float bob = 5 * SCALE_RATIO_Y;
         clouds_[i]->runAction(qe::repeatForever(qe::sequence(
             qe::delayTime(c.delay), qe::moveBy(0.5f, {0, bob}), qe::moveBy(0.5f, {0, -bob}))));

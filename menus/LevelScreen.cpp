@@ -1,7 +1,6 @@
 #include "menus/LevelScreen.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
@@ -13,6 +12,7 @@
 #include "platform/HostBridge.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -21,12 +21,6 @@ const qe::Vec2 kTrees[3] = {{0, 830}, {1855, 800}, {1855, 600}};
 const qe::Vec2 kButtons[4] = {{238, 588}, {649, 289}, {1142, 586}, {1584, 300}};
 // In each button's own space.
 const qe::Vec2 kLabels[4] = {{239, 491}, {259, 583}, {251, 522}, {262, 583}};
-
-std::string numbered(const char* format, int n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 // The idle animation of each name label, forever.
 qe::ActionPtr labelIdle(int n) {

@@ -7,6 +7,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Sprite.h"
 #include "toolkit/GeneratorClass.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -71,10 +72,6 @@ qe::Sprite* add(qe::Node* parent, const char* file, qe::Vec2 at, int z, bool sho
     qe::Sprite* s = Gen.GetSprite(nullptr, parent, 2, file, at, z);
     s->setVisible(shown);
     return s;
-}
-
-qe::ActionPtr after(float seconds, qe::ActionPtr action) {
-    return qe::sequence(qe::delayTime(seconds), std::move(action));
 }
 
 }  // namespace

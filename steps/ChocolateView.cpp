@@ -1,6 +1,5 @@
 #include "steps/ChocolateView.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,21 +9,10 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Sprite.h"
 #include "toolkit/GeneratorClass.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
-std::string numbered(const char* format, int a, int b) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
-}
 
 // Options i and i + 3 share a place: one page shows 1 to 3, the other 4 to 6.
 constexpr qe::Vec2 kOptionPoint[3] = {{170, 650}, {390, 655}, {610, 650}};

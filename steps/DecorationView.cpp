@@ -1,6 +1,5 @@
 #include "steps/DecorationView.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/Globals.h"
@@ -15,21 +14,10 @@
 #include "engine/ui/ScrollView.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/PerfectTouchTest.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
-std::string numbered(const char* format, int a, int b) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
-}
 
 // ---- Layout (design space) ----
 constexpr qe::Vec2 kPanelAt{384, 61};

@@ -1,6 +1,5 @@
 #include "steps/EatView.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/Globals.h"
@@ -19,6 +18,7 @@
 #include "platform/HostBridge.h"
 #include "steps/DecorationView.h"
 #include "toolkit/GeneratorClass.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -31,12 +31,6 @@ constexpr int kPhotoZ = 100;
 constexpr float kPhotoScale = 0.7f;
 constexpr float kBiteScale = 1.4f;
 constexpr qe::Vec2 kBrushParked{1000000, 100000};
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 // The pieces of the candy drawn beside the picture (under it, or over it at z 8), by level.
 // The first row of a level is its main piece: its box decides whether a bite is heard.

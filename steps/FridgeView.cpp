@@ -1,6 +1,5 @@
 #include "steps/FridgeView.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/Globals.h"
@@ -11,6 +10,7 @@
 #include "engine/render/ProgressSprite.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -38,9 +38,7 @@ int chosen(Choice c) {
 
 std::string picture(const char* format, Choice c) {
     if (c == Choice::None) return format;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, chosen(c));
-    return buf;
+    return numbered(format, chosen(c));
 }
 
 constexpr qe::Vec2 kCentre{-1, -1};  // at the centre of the parent

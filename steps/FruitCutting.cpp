@@ -1,6 +1,5 @@
 #include "steps/FruitCutting.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "engine/core/Sprite.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -112,25 +112,9 @@ constexpr qe::Vec2 kCupEffectAt{400, 740};
 
 constexpr float kGlideBack = 0.7f;
 
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
-std::string numbered(const char* format, int a, int b) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
-}
-
 // Layer i (from 0) of a half: picture 3 is the outer slice the first cut takes off.
 std::string layerPicture(int fruit, int i) {
     return numbered("V2_U_F_%d_%d.png", fruit, FruitCutting::kLayers - i);
-}
-
-qe::ActionPtr after(float seconds, qe::ActionPtr action) {
-    return qe::sequence(qe::delayTime(seconds), std::move(action));
 }
 
 qe::ActionPtr growIn() {

@@ -1,6 +1,6 @@
 #include "steps/MakingView1.h"
 
-#include <cstdio>
+#include <string>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
@@ -9,6 +9,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 using namespace mv1;
@@ -74,9 +75,8 @@ bool MakingView1::buildContent() {
 void MakingView1::buildCutting() {
     parts_.board = add(this, kBoard);
     for (int i = 0; i < kSlices; ++i) {
-        char file[32];
-        std::snprintf(file, sizeof file, "V1_Carrot_%d.png", i + 1);
-        parts_.slice[i] = add(this, {file, kBoardPark, 4, Fit::PerAxis});
+        const std::string file = numbered("V1_Carrot_%d.png", i + 1);
+        parts_.slice[i] = add(this, {file.c_str(), kBoardPark, 4, Fit::PerAxis});
     }
     for (qe::Sprite*& line : parts_.cutLine) line = add(this, kCutLine);
     parts_.knife = add(this, kKnife);

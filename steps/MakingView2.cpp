@@ -1,6 +1,5 @@
 #include "steps/MakingView2.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/Globals.h"
@@ -10,6 +9,7 @@
 #include "engine/render/ProgressSprite.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -50,16 +50,6 @@ constexpr float kPoured = 5.5f;
 constexpr float kBackTime = 0.5f;
 constexpr float kBackTurn = 0.2f;
 constexpr float kBackLock = 0.7f;
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
-qe::ActionPtr after(float seconds, qe::ActionPtr action) {
-    return qe::sequence(qe::delayTime(seconds), std::move(action));
-}
 
 }  // namespace
 

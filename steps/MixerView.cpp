@@ -1,6 +1,5 @@
 #include "steps/MixerView.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -108,16 +108,6 @@ constexpr PourEffect kPourEffect[] = {
     {13, "V4_CreamPartical.plist", {620, 550}, 100, "CreamSound.mp3"},
 };
 constexpr float kPourSoundLasts = 2.f;
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
-qe::ActionPtr after(float seconds, qe::ActionPtr action) {
-    return qe::sequence(qe::delayTime(seconds), std::move(action));
-}
 
 // A scene sprite with the per-axis scale.
 qe::Sprite* add(qe::Node* parent, const std::string& file, qe::Vec2 at, int z) {
@@ -240,9 +230,7 @@ void MixerView::buildJarFront() {
 }
 
 std::string MixerView::juiceFrame(int frame) const {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "V3_J_Ani_%d_%d.png", applePass_ ? 6 : fruit_, frame);
-    return buf;
+    return numbered("V3_J_Ani_%d_%d.png", applePass_ ? 6 : fruit_, frame);
 }
 
 void MixerView::FruitPosition(float fruit) {

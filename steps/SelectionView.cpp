@@ -1,6 +1,5 @@
 #include "steps/SelectionView.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/Globals.h"
@@ -11,6 +10,7 @@
 #include "engine/render/ProgressSprite.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -33,12 +33,6 @@ constexpr float kGlideBack = 0.7f;
 // The cue numbers of Instuction.
 constexpr int kCuePour = 2;
 constexpr int kCueCamera = 3;
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 int clampShape(int n) {
     return n < 1 ? 1 : n > SelectionView::kShapes ? SelectionView::kShapes : n;

@@ -1,7 +1,5 @@
 #include "toolkit/StepScene.h"
 
-#include <cstdio>
-
 #include "app/Globals.h"
 #include "app/PlaySound.h"
 #include "app/SceneFlow.h"
@@ -15,16 +13,11 @@
 #include "platform/HostBridge.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 
 namespace {
 
 constexpr const char* kTap = "tapbutton.mp3";
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 void playChime() {
     snd.PlayEffect(numbered("decosound_%d.mp3", qe::randomInt(1, 7)));
