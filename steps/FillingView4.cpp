@@ -1,7 +1,6 @@
 #include "steps/FillingView4.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/Globals.h"
@@ -14,15 +13,10 @@
 #include "engine/storage/KeyValueStore.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 // 1..count, cyclically.
 int wrap(int k, int count) {
