@@ -1,6 +1,5 @@
 #include "steps/FillingView4.h"
 
-#include <cmath>
 #include <string>
 
 #include "app/Globals.h"
