@@ -297,10 +297,15 @@ void Autoplay::trackPulses(double now) {
     forEachNode(scene_, [&](const qe::Node* n) {
         auto it = scales_.find(n);
         if (it == scales_.end()) {
-            scales_[n] = {n->scaleX(), -1.0};
-        } else if (it->second.first != n->scaleX()) {
-            it->second = {n->scaleX(), now};
+            scales_[n] = {n->scaleX(), -1.0, false};
+            return;
         }
+        ScaleSeen& seen = it->second;
+        if (seen.scale == n->scaleX()) return;
+        if (seen.scale == 0.f) seen.poppedIn = true;
+        if (n->scaleX() == 0.f) seen.poppedIn = false;
+        seen.scale = n->scaleX();
+        seen.changedAt = now;
     });
 }
 
@@ -309,9 +314,10 @@ bool Autoplay::pulsingAt(qe::Vec2 point, double now) const {
     forEachNode(scene_, [&](const qe::Node* n) {
         if (found || !drawn(n) || n->opacity() == 0) return;
         auto it = scales_.find(n);
-        if (it == scales_.end() || it->second.second < 0) return;
-        if (now - it->second.second > kPulseMemorySeconds) return;
-        if (worldBox(n).containsPoint(point)) found = true;
+        if (it == scales_.end()) return;
+        const ScaleSeen& seen = it->second;
+        bool pulsing = seen.changedAt >= 0 && now - seen.changedAt <= kPulseMemorySeconds;
+        if ((pulsing || seen.poppedIn) && worldBox(n).containsPoint(point)) found = true;
     });
     return found;
 }

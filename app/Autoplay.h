@@ -65,6 +65,7 @@ class Autoplay {
     bool followHand(double now);
     bool followInvitation(double now);
     void trackPulses(double now);
+    // Something drawn at `point` calls for a tap: it is pulsing, or it popped in and stays.
     bool pulsingAt(qe::Vec2 point, double now) const;
     void queueTap(qe::Vec2 p, double now);
     void queueDrag(qe::Vec2 from, qe::Vec2 to, double seconds, double now);
@@ -92,7 +93,12 @@ class Autoplay {
     double handFirstSeen_ = -1;
     double noHandSince_ = -1;
     size_t stepInScene_ = 0;  // which invitation row of the scene comes next
-    std::map<const qe::Node*, std::pair<float, double>> scales_;  // last scale, when it changed
+    struct ScaleSeen {
+        float scale = 0;
+        double changedAt = -1;  // -1: never seen changing
+        bool poppedIn = false;  // grew from nothing while watched (a button that appeared)
+    };
+    std::map<const qe::Node*, ScaleSeen> scales_;
     bool finished_ = false;
     bool trace_ = false;
     int exitCode_ = 0;

@@ -36,6 +36,20 @@ const std::map<std::string, std::vector<Invitation>>& table() {
              {K::TapAfter, {}, {}, 3.0, 0, 0, {{134, 517}, {384, 488}, {632, 518}}},
              {K::TapWhenPulsing, kNextButton, {}},
          }},
+        // Levels 2 and 3 choose a fruit from the plates shown first; the knife's hints follow.
+        {"FruitCutting",
+         {
+             {K::TapAfter, {}, {}, 3.0, 2, 0, {{158, 641}, {389, 647}, {616, 644}}},
+             {K::TapAfter, {}, {}, 3.0, 3, 0, {{158, 641}, {389, 647}, {616, 644}}},
+             {K::TapWhenPulsing, kNextButton, {}},
+         }},
+        // Level four: the cup in the middle of the carousel, then next; on the second visit the
+        // machine's tap hints lead and next follows the fill.
+        {"FillingView4",
+         {
+             {K::TapAfter, {384, 350}, {}, 2.5, 4},
+             {K::TapWhenPulsing, kNextButton, {}},
+         }},
         // The exit popup is met only between levels of "--autoplay all": yes leads on.
         {"Ad_Popup", {{K::TapAfter, {200, 350}, {}, 0.5}}},
         // Pick an item (the candy's tap hint follows), then the next button once it pulses.
