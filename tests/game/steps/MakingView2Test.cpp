@@ -169,11 +169,15 @@ TEST_F(MakingView2Test, PickingUpAFruitTakesItsCopyAndTheJuiceOfItsColour) {
 TEST_F(MakingView2Test, TheFruitPoursTheMomentItsCopyCoversTheBowlCentre) {
     start();
     pickAt(kFruitAt[1]);
-    // The 104 x 104 copy held at 20 degrees: its box reaches 66.6 below the finger.
-    drv.touchMove({384, 467});
+    // The copy is held at 20 degrees under the finger: the pour starts the moment its box
+    // reaches down to the bowl's centre, whatever the picture's size.
+    drv.touchMove({384, 600});
+    drv.step();
+    const float reach = 600.f - view()->draggedFruit()->boundingBox().minY();
+    drv.touchMove({384, kBowl.y + reach + 0.5f});
     drv.step();
     EXPECT_EQ(view()->stage(), MakingView2::Stage::Choosing);
-    drv.touchMove({384, 466});
+    drv.touchMove({384, kBowl.y + reach - 0.5f});
     EXPECT_EQ(view()->stage(), MakingView2::Stage::Pouring);
     EXPECT_FALSE(view()->dragging());
     drv.touchMove({100, 100});
