@@ -237,12 +237,7 @@ void DecorationView::ToolEnabled(float) {
 }
 
 void DecorationView::touchBegan(qe::Vec2 p) {
-    // The panel (more, level, next) has had this touch already. A next press shows as the exit
-    // code it set: the picture is taken and the strips stop here, in the same touch.
-    if (stage_ != Stage::Leaving && exitCode_ == 1) {
-        nextPressed();
-        return;
-    }
+    // The panel (more, level, next) has had this touch already.
     if (stage_ == Stage::Leaving) return;
     categoryTouch(p);
     if (stage_ == Stage::Armed) candyTouch(p);
@@ -283,7 +278,8 @@ void DecorationView::candyTouch(qe::Vec2 p) {
     decorations_.push_back(decoration);
 }
 
-void DecorationView::nextPressed() {
+void DecorationView::onNextPressed() {
+    StepScene::onNextPressed();
     stage_ = Stage::Leaving;
     armed_ = false;
     creatScreenshot();

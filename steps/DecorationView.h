@@ -77,6 +77,9 @@ class DecorationView : public StepScene {
   protected:
     bool buildContent() override;
     void touchBegan(qe::Vec2 p) override;
+    // Takes the picture and puts the strips away in the same touch, then leaves as the frame
+    // does.
+    void onNextPressed() override;
 
   private:
     qe::Vec2 at(float x, float y) const;  // design (x, y) with this scene's ratios
@@ -85,7 +88,6 @@ class DecorationView : public StepScene {
     void candyTouch(qe::Vec2 p);
     void pickItem(int category, int item);
     void pickStick(int item);
-    void nextPressed();
     void putItemsAtRest(int category);
 
     Stage stage_ = Stage::Browsing;

@@ -64,9 +64,6 @@ bool MakingView1::buildContent() {
     buildBoiling();
     buildBlending();
     parts_.probe = add(this, kProbe);
-    // The panel's second next button is made after this; the stage's own next button is ours.
-    parts_.next = Gen.GetSprite(nullptr, this, 0, "btn_next.png", design(700, 850), 10);
-    parts_.next->setScale(0.f);
     subStep_ = 1;
     SetViews();
     return true;
@@ -151,19 +148,13 @@ void MakingView1::SetViews(float) {
 // ---------------------------------------------------------------------------------------------
 // Touches
 
-bool MakingView1::tappedNext(qe::Vec2 p) {
-    // Scale 0 until the stage is done: an empty box cannot be hit before.
-    if (touchLock_ != 0 || !parts_.next->boundingBox().containsPoint(p)) return false;
-    touchLock_ = 1;
-    Gen.PressButton(parts_.next, 0);
-    snd.PlayEffect("tapbutton.mp3");
+void MakingView1::onNextPressed() {
     SetViews();
-    return true;
 }
 
 void MakingView1::touchBegan(qe::Vec2 p) {
-    // The frame has offered the touch to the more and level buttons already.
-    if (tappedNext(p) || touchLock_ != 0) return;
+    // The frame has offered the touch to the more, level and next buttons already.
+    if (touchLock_ != 0) return;
     switch (stage_) {
         case Stage::Cutting:
             cuttingBegan(p);

@@ -78,9 +78,6 @@ class MakingView1 : public StepScene {
         qe::Sprite* clockHand = nullptr;
         qe::Sprite* clockOverlay = nullptr;
         qe::Node* jugStream = nullptr;
-        // The stage's next button. The frame's own next button is never shown here: it would
-        // leave the scene at once, and this one moves on to the next stage.
-        qe::Sprite* next = nullptr;
     };
 
     MakingView1();
@@ -115,7 +112,8 @@ class MakingView1 : public StepScene {
     void touchBegan(qe::Vec2 p) override;
     void touchMoved(qe::Vec2 p) override;
     void touchEnded(qe::Vec2 p) override;
-    int nextExitCode() const override { return 3; }
+    // The frame's next button ends a stage: it moves on to the next one (SetViews).
+    void onNextPressed() override;
     qe::Vec2 doneEffectPoint() const override;
 
   private:
@@ -167,7 +165,6 @@ class MakingView1 : public StepScene {
     void effectAfter(int effectCase, float seconds);
     void cueAfter(int cue, float seconds);
     void finishAndPraiseAfter(qe::Vec2 at, float seconds);
-    bool tappedNext(qe::Vec2 p);
 
     Parts parts_;
     Stage stage_ = Stage::Start;

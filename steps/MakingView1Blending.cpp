@@ -110,7 +110,7 @@ void MakingView1::useItem(int n) {
     parts_.jarLayer[JarSugar]->runAction(qe::fadeOut(1.5f));
     effectCase_ = 5;
     scheduleToolDoneSound(8.2f);
-    Gen.PressButton(parts_.next, 1, 8.f);
+    showNextButton(8.f);
     subStep_ = 5;
     unlockToolsAfter(4.2f);
 }

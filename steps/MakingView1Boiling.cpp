@@ -165,7 +165,7 @@ void MakingView1::stir() {
     // The carrot dissolves.
     for (qe::Sprite* piece : parts_.bowlPiece)
         piece->runAction(qe::sequence(qe::delayTime(4.f), qe::fadeOut(2.f)));
-    Gen.PressButton(parts_.next, 1, 8.2f);
+    showNextButton(8.2f);
     effectCase_ = 1;
     scheduleToolDoneSound(8.2f);
     unlockToolsAfter(8.2f);

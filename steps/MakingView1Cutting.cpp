@@ -109,5 +109,5 @@ void MakingView1::tipIntoBowl() {
     touchLock_ = 1;
     unlockTouchAfter(7.f);
     scheduleToolDoneSound(7.2f);
-    Gen.PressButton(parts_.next, 1, 7.f);
+    showNextButton(7.f);
 }

@@ -308,12 +308,12 @@ void MixerView::praiseAfter(float seconds, qe::Vec2 at) {
 
 // ---- Touches ----
 
+void MixerView::onNextPressed() {
+    StepScene::onNextPressed();
+    if (levelFour_) recordFlavour();
+}
+
 void MixerView::touchBegan(qe::Vec2 p) {
-    // The frame's next button has just been pressed.
-    if (exitCode_ == 1 && !flavourRecorded_) {
-        flavourRecorded_ = true;
-        if (levelFour_) recordFlavour();
-    }
     if (touchLock_ != 0) return;
     const Parts& s = parts_;
     auto hits = [p](const qe::Sprite* tool) { return tool->boundingBox().containsPoint(p); };

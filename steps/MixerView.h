@@ -80,6 +80,8 @@ class MixerView : public StepScene {
     void touchBegan(qe::Vec2 p) override;
     void touchMoved(qe::Vec2 p) override;
     void touchEnded(qe::Vec2 p) override;
+    // Level four keeps the made flavour, then the scene leaves as the frame does.
+    void onNextPressed() override;
 
   private:
     void buildBlender();
@@ -120,6 +122,5 @@ class MixerView : public StepScene {
     bool levelFour_ = false;
     bool applePass_ = false;
     int fruit_ = 0;  // View3Fruit or View4Fruit
-    bool flavourRecorded_ = false;
     bool levelButtonTaken_ = false;
 };

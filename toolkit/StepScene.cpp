@@ -133,7 +133,7 @@ bool StepScene::panelTouch(qe::Vec2 p) {
         touchLock_ = 1;
         Gen.PressButton(nextButton_, 0);
         snd.PlayEffect(kTap);
-        finishWith(nextExitCode());
+        onNextPressed();
     }
     return popupOpened;
 }
@@ -152,6 +152,10 @@ void StepScene::openExitPopup(const char* tapSound) {
     audio.pauseAllEffects();
     audio.playEffect(tapSound);
     qe::Director::instance().pushScene(Ad_Popup::createScene());
+}
+
+void StepScene::onNextPressed() {
+    finishWith(nextExitCode());
 }
 
 void StepScene::TouchEnable(float) {

@@ -28,10 +28,12 @@
 // While the popup is up the scene is paused: no actions, timers or input.
 //
 // Ending the step: call showNextButton() when the step is done; the panel's next button then
-// sets touchLock_ = 1, shrinks away, sets exitCode_ = nextExitCode() and runs transition() 0.4 s
-// later. The default transition stops all effects and takes the flow table's row for
-// (class name, exitCode_) (app/SceneFlow.cpp). Override transition() only to write globals the
-// row needs first (then call StepScene::transition), or to leave some other way.
+// sets touchLock_ = 1, shrinks away and calls onNextPressed(), which by default sets
+// exitCode_ = nextExitCode() and runs transition() 0.4 s later; override onNextPressed() for a
+// next press that does more, or something else, first. The default transition stops all
+// effects and takes the flow table's row for (class name, exitCode_) (app/SceneFlow.cpp).
+// Override transition() only to write globals the row needs first (then call
+// StepScene::transition), or to leave some other way.
 #pragma once
 
 #include <memory>
@@ -92,6 +94,9 @@ class StepScene : public qe::Layer {
     virtual void touchEnded(qe::Vec2 p) { (void)p; }
     // The exit code the panel's next button sets. Default 1.
     virtual int nextExitCode() const { return 1; }
+    // The panel's next button has been pressed (before touchBegan sees the same touch).
+    // Default: finishWith(nextExitCode()).
+    virtual void onNextPressed();
     // Where ToolDoneSound puts its particles (scene space). Default: doneEffectNode_'s position
     // when set, else the row's fixed point.
     virtual qe::Vec2 doneEffectPoint() const;

@@ -204,7 +204,7 @@ TEST_F(MakingView1Test, BuildsStageOneWithEverythingElseOutOfSight) {
     for (qe::Sprite* piece : parts().bowlPiece) EXPECT_FALSE(piece->isVisible());
     EXPECT_EQ(parts().strainedCarrot->scale(), 0.f);
     EXPECT_EQ(view->doneButton()->scale(), 0.f);
-    EXPECT_EQ(parts().next->scale(), 0.f);
+    EXPECT_EQ(view->nextButton()->scale(), 0.f);
 }
 
 TEST_F(MakingView1Test, KnifeSlidesHomeWithTheCueAndTheHintToTheFirstLine) {
@@ -253,7 +253,7 @@ TEST_F(MakingView1Test, EightCutsInOrderSpreadTheSlicesAndShowTheDoneButton) {
     drv.advance(0.4);
     EXPECT_AT(parts().knife, 1170, 200);
     EXPECT_GT(view->doneButton()->scale(), 0.f);
-    EXPECT_EQ(parts().next->scale(), 0.f);
+    EXPECT_EQ(view->nextButton()->scale(), 0.f);
 }
 
 TEST_F(MakingView1Test, CutIsDecidedDuringTheMoveAndTheReleaseThatFollowsDoesNothing) {
@@ -365,7 +365,7 @@ TEST_F(MakingView1Test, DoneButtonTipsTheSlicesIntoTheBowlThenTheNextButtonComes
                   c->position() == parts().bowl->position();
     EXPECT_TRUE(atBowl);
     runTo(7.25);
-    EXPECT_GT(parts().next->scale(), 0.f);
+    EXPECT_GT(view->nextButton()->scale(), 0.f);
     EXPECT_EQ(view->stage(), Stage::Cutting);
 }
 
@@ -446,7 +446,7 @@ TEST_F(MakingView1Test, KettleBoilsOnTheStoveUntilTheDoneButtonTakesItOff) {
     EXPECT_AT(steam, 190, 520);
     runTo(2.3);
     EXPECT_GT(view->doneButton()->scale(), 0.f);
-    EXPECT_EQ(parts().next->scale(), 0.f);
+    EXPECT_EQ(view->nextButton()->scale(), 0.f);
     const size_t particleSounds = started("particle_sound.mp3");
     runTo(2.5);
     EXPECT_EQ(started("particle_sound.mp3"), particleSounds + 1);
@@ -545,7 +545,7 @@ TEST_F(MakingView1Test, StirringDissolvesTheCarrotAndShowsTheNextButton) {
         atBowl |= c->name() == "Level_Comp.plist" && c->position() == qe::Vec2(384, 300);
     EXPECT_TRUE(atBowl);
     runTo(8.45);
-    EXPECT_GT(parts().next->scale(), 0.f);
+    EXPECT_GT(view->nextButton()->scale(), 0.f);
     EXPECT_EQ(view->stage(), Stage::Boiling);
 }
 
@@ -685,7 +685,7 @@ TEST_F(MakingView1Test, MixerBlendsAndTheNextButtonLeavesForTheMouldChoice) {
         atJar |= c->name() == "Level_Comp.plist" && c->position() == qe::Vec2(384, 320);
     EXPECT_TRUE(atJar);
     runTo(8.3);
-    ASSERT_GT(parts().next->scale(), 0.f);
+    ASSERT_GT(view->nextButton()->scale(), 0.f);
     EXPECT_EQ(view->exitCode(), 0);
 
     drv.tap(kNextButton);
