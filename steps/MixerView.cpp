@@ -8,7 +8,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
-#include "engine/core/Input.h"
 #include "engine/core/Sprite.h"
 #include "engine/storage/KeyValueStore.h"
 #include "toolkit/GeneratorClass.h"
@@ -248,28 +247,6 @@ void MixerView::FruitPosition(float fruit) {
 }
 
 // ---- The level button ----
-
-void MixerView::onEnter() {
-    StepScene::onEnter();
-    if (!levelButtonTaken_) takeOverLevelButton();
-}
-
-void MixerView::takeOverLevelButton() {
-    qe::Sprite* button = levelButton();
-    if (!button) return;
-    levelButtonTaken_ = true;
-    // Above the scene's own listener, so the frame's handling (which adds a second tap sound
-    // through the sound player) never sees these touches.
-    auto listener = qe::TouchListener::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this, button](const qe::Touch& t) {
-        if (touchLock_ != 0 || !button->boundingBox().containsPoint(t.location)) return false;
-        Gen.PressButton(button, 1);
-        openExitPopup("tapbutton.mp3");
-        return true;
-    };
-    button->addTouchListener(std::move(listener));
-}
 
 // ---- Call-backs ----
 

@@ -76,7 +76,6 @@ class MixerView : public StepScene {
 
   protected:
     bool buildContent() override;
-    void onEnter() override;
     void touchBegan(qe::Vec2 p) override;
     void touchMoved(qe::Vec2 p) override;
     void touchEnded(qe::Vec2 p) override;
@@ -88,8 +87,6 @@ class MixerView : public StepScene {
     void buildBowls();
     void buildPanels();
     void buildJarFront();
-    // The level button here plays its tap sound once, on the audio engine only.
-    void takeOverLevelButton();
 
     // Picture `frame` (1 to 4) of the juice animation: the apple's juice is number 6.
     std::string juiceFrame(int frame) const;
@@ -122,5 +119,4 @@ class MixerView : public StepScene {
     bool levelFour_ = false;
     bool applePass_ = false;
     int fruit_ = 0;  // View3Fruit or View4Fruit
-    bool levelButtonTaken_ = false;
 };

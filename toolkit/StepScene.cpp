@@ -120,7 +120,7 @@ bool StepScene::panelTouch(qe::Vec2 p) {
     }
     if (levelButton_ && levelButton_->boundingBox().containsPoint(p) && touchLock_ == 0) {
         Gen.PressButton(levelButton_, 1);
-        snd.PlayEffect(kTap);
+        if (traits_.levelButton != LevelButtonMode::ExitPopupOneTap) snd.PlayEffect(kTap);
         if (traits_.levelButton == LevelButtonMode::ExitCode2) {
             finishWith(2);
         } else {

@@ -19,20 +19,20 @@ using C = Celebration;
 
 // clang-format off
 const StepSceneTraits kRows[] = {
-//  name              panel  2nd next more x morePulse level        back key        done effect           particles             fixed  point           eyeLast celebration
-    {"AppleView",      true, true,  kFar, false, L::ExitPopup, "tapbutton.mp3", D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"ChocolateView",  true, false, kIn,  false, L::ExitPopup, kTap,            D::SureChime,         "FullPartical.plist", true,  {384, 430},      false, C::ToolFinishAndVocal},
-    {"DecorationView", true, false, kIn,  true,  L::ExitPopup, kTap,            D::ChimeOnly,         nullptr,              false, kNoPoint,        false, C::None},
-    {"EatView",        false, false, kIn, false, L::ExitPopup, kTap,            D::None,              nullptr,              false, kNoPoint,        false, C::None},
-    {"FillingView3",   true, true,  kIn,  true,  L::ExitPopup, kTap,            D::ChanceChime,       kLevelComp,           true,  {450, 560},      false, C::ToolFinishAndVocal},
-    {"FillingView4",   true, true,  kIn,  true,  L::ExitPopup, kTap,            D::ChanceChime,       kLevelComp,           true,  {384, 350},      false, C::None},
-    {"FridgeView",     true, false, kIn,  true,  L::ExitPopup, kTap,            D::SureChime,         kLevelComp,           true,  {450, 560},      false, C::None},
-    {"FruitCutting",   true, true,  kIn,  true,  L::ExitPopup, kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::None},
-    {"MakingView1",    true, true,  kFar, true,  L::ExitPopup, kTap,            D::VocalThenParticle, kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"MakingView2",    true, true,  kFar, true,  L::ExitPopup, kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        true,  C::None},
-    {"MakingView3",    true, true,  kIn,  true,  L::ExitPopup, kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"MixerView",      true, true,  kFar, false, L::ExitPopup, kTap,            D::None,              nullptr,              false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"SelectionView",  true, false, kIn,  true,  L::ExitCode2, nullptr,         D::ParticleThenVocal, kLevelComp,           true,  {450, 560},      false, C::VocalOnly},
+//  name              panel  2nd next more x morePulse level              back key        done effect           particles             fixed  point           eyeLast celebration
+    {"AppleView",      true, true,  kFar, false, L::ExitPopup,       "tapbutton.mp3", D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
+    {"ChocolateView",  true, false, kIn,  false, L::ExitPopup,       kTap,            D::SureChime,         "FullPartical.plist", true,  {384, 430},      false, C::ToolFinishAndVocal},
+    {"DecorationView", true, false, kIn,  true,  L::ExitPopup,       kTap,            D::ChimeOnly,         nullptr,              false, kNoPoint,        false, C::None},
+    {"EatView",        false, false, kIn, false, L::ExitPopup,       kTap,            D::None,              nullptr,              false, kNoPoint,        false, C::None},
+    {"FillingView3",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           true,  {450, 560},      false, C::ToolFinishAndVocal},
+    {"FillingView4",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           true,  {384, 350},      false, C::None},
+    {"FridgeView",     true, false, kIn,  true,  L::ExitPopup,       kTap,            D::SureChime,         kLevelComp,           true,  {450, 560},      false, C::None},
+    {"FruitCutting",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::None},
+    {"MakingView1",    true, true,  kFar, true,  L::ExitPopup,       kTap,            D::VocalThenParticle, kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
+    {"MakingView2",    true, true,  kFar, true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        true,  C::None},
+    {"MakingView3",    true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
+    {"MixerView",      true, true,  kFar, false, L::ExitPopupOneTap, kTap,            D::None,              nullptr,              false, kNoPoint,        false, C::ToolFinishAndVocal},
+    {"SelectionView",  true, false, kIn,  true,  L::ExitCode2,       nullptr,         D::ParticleThenVocal, kLevelComp,           true,  {450, 560},      false, C::VocalOnly},
 };
 // clang-format on
 

@@ -6,8 +6,9 @@
 #include "engine/core/Geometry.h"
 
 enum class LevelButtonMode {
-    ExitPopup,  // push the exit popup over the scene
-    ExitCode2,  // leave with exit code 2 (to the level screen through a loading screen)
+    ExitPopup,        // push the exit popup over the scene
+    ExitPopupOneTap,  // the same, its tap sound played once (on the audio engine only)
+    ExitCode2,        // leave with exit code 2 (to the level screen through a loading screen)
 };
 
 // The end-of-step celebration ToolDoneSound plays.
