@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/core/SizeOnlyTextureSource.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TestDriver.h"
+#include "engine/render/ProgressSprite.h"
 #include "engine/storage/FileSystem.h"
 #include "platform/HostBridge.h"
 #include "platform/RecordingHost.h"
@@ -102,6 +104,30 @@ class GameTest : public ::testing::Test {
 inline qe::Vec2 centreOf(const qe::Node* n) {
     qe::Size s = n->contentSize();
     return n->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
+}
+
+// Whether two points agree to within `eps` on both axes.
+inline bool near(qe::Vec2 a, qe::Vec2 b, float eps = 0.5f) {
+    return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
+}
+
+// The picture a sprite (or a bar's sprite) shows; "" for none.
+inline std::string pictureOf(const qe::Node* n) {
+    auto* s = dynamic_cast<const qe::Sprite*>(n);
+    if (s && s->texture()) return s->texture()->name;
+    auto* bar = dynamic_cast<const qe::ProgressSprite*>(n);
+    if (bar && bar->sprite() && bar->sprite()->texture()) return bar->sprite()->texture()->name;
+    return "";
+}
+
+// The choices made on the way to a finishing step, one per level's path: mould shape 2,
+// juice flavour 5 with fruit 3, blended fruit 4 on stick 6.
+inline void chooseCandy() {
+    View1Shape = 2;
+    View2Flavour = 5;
+    View2Fruit = 3;
+    View3Fruit = 4;
+    View3Stick = 6;
 }
 
 }  // namespace gametest

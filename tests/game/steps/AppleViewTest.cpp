@@ -11,6 +11,7 @@
 #include "toolkit/GeneratorClass.h"
 
 using gametest::GameTest;
+using gametest::near;
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr qe::Vec2 kTarget[5] = {{436, 540}, {401, 521}, {381, 458}, {383, 387},
 // Finger points whose knife probe meets each cut line (the probe sits off the finger).
 constexpr qe::Vec2 kHalvingFinger{444, 300};  // probe at (384, 400), the dotted line
 constexpr qe::Vec2 kQuarterFinger[2] = {{350, 440}, {610, 450}};  // probe on each mark
-
-bool near(qe::Vec2 a, qe::Vec2 b, float eps = 0.5f) {
-    return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
-}
 
 class AppleViewTest : public GameTest {
   protected:

@@ -10,6 +10,7 @@
 #include "toolkit/GeneratorClass.h"
 
 using gametest::GameTest;
+using gametest::pictureOf;
 
 namespace {
 
@@ -25,10 +26,6 @@ bool near(qe::Vec2 a, qe::Vec2 b, float eps = 0.01f) {
     return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
 }
 
-std::string pictureOf(const qe::Sprite* s) {
-    return s && s->texture() ? s->texture()->name : "";
-}
-
 class ChocolateViewTest : public GameTest {
   protected:
     ChocolateView* view() { return layer<ChocolateView>(); }
@@ -40,11 +37,7 @@ class ChocolateViewTest : public GameTest {
 
     void start(int level = 1) {
         LEVEL = level;
-        View1Shape = 2;
-        View2Flavour = 5;
-        View2Fruit = 3;
-        View3Fruit = 4;
-        View3Stick = 6;
+        gametest::chooseCandy();
         drv.run(ChocolateView::createScene());
         ASSERT_NE(view(), nullptr);
     }

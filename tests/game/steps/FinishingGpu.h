@@ -27,6 +27,7 @@
 #include "engine/storage/FileSystem.h"
 #include "platform/HostBridge.h"
 #include "platform/RecordingHost.h"
+#include "tests/game/GameTestSupport.h"
 #include "toolkit/SceneFactory.h"
 
 namespace finishing_test {
@@ -192,11 +193,7 @@ class SceneFixture : public GpuFixture {
     std::unique_ptr<qe::LogCapture> log_;
 };
 
-// Centre of a node in scene space.
-inline qe::Vec2 centreOf(const qe::Node* n) {
-    qe::Size s = n->contentSize();
-    return n->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
-}
+using gametest::centreOf;
 
 // Reads a PNG the game wrote; empty when it is missing or broken.
 inline qe::Image readPng(const std::string& path) {

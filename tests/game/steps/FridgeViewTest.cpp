@@ -11,6 +11,7 @@
 #include "toolkit/GeneratorClass.h"
 
 using gametest::GameTest;
+using gametest::pictureOf;
 
 namespace {
 
@@ -18,14 +19,6 @@ constexpr qe::Vec2 kDrop{550, 430};
 
 bool near(qe::Vec2 a, qe::Vec2 b, float eps = 0.01f) {
     return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
-}
-
-std::string pictureOf(const qe::Node* n) {
-    auto* s = dynamic_cast<const qe::Sprite*>(n);
-    if (s && s->texture()) return s->texture()->name;
-    auto* bar = dynamic_cast<const qe::ProgressSprite*>(n);
-    if (bar && bar->sprite() && bar->sprite()->texture()) return bar->sprite()->texture()->name;
-    return "";
 }
 
 std::vector<std::string> childPictures(const qe::Node* n) {
@@ -41,11 +34,7 @@ class FridgeViewTest : public GameTest {
 
     void start(int level = 1) {
         LEVEL = level;
-        View1Shape = 2;
-        View2Flavour = 5;
-        View2Fruit = 3;
-        View3Fruit = 4;
-        View3Stick = 6;
+        gametest::chooseCandy();
         drv.run(FridgeView::createScene());
         ASSERT_NE(view(), nullptr);
     }

@@ -13,6 +13,8 @@
 
 using gametest::centreOf;
 using gametest::GameTest;
+using gametest::near;
+using gametest::pictureOf;
 using Side = FruitCutting::Side;
 using Stage = FruitCutting::Stage;
 
@@ -35,14 +37,6 @@ constexpr qe::Vec2 kProbeOffset{-60, 100};
 // Cut lines x (right 1, right 2, left 1, left 2) by fruit.
 constexpr float kLinesX[6][4] = {{515, 430, 275, 190}, {509, 439, 269, 202}, {513, 440, 273, 201},
                                  {506, 437, 261, 192}, {520, 440, 282, 200}, {536, 447, 298, 204}};
-
-bool near(qe::Vec2 a, qe::Vec2 b, float eps = 0.5f) {
-    return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
-}
-
-std::string pictureOf(const qe::Sprite* s) {
-    return s && s->texture() ? s->texture()->name : "";
-}
 
 class FruitCuttingTest : public GameTest {
   protected:

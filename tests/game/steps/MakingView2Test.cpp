@@ -12,6 +12,8 @@
 #include "toolkit/GeneratorClass.h"
 
 using gametest::GameTest;
+using gametest::near;
+using gametest::pictureOf;
 
 namespace {
 
@@ -21,14 +23,6 @@ constexpr qe::Vec2 kPrevArrow{60, 740};
 constexpr qe::Vec2 kFruitAt[8] = {{274, 755}, {384, 755}, {494, 755}, {274, 755},
                                   {384, 755}, {494, 755}, {329, 755}, {439, 755}};
 constexpr qe::Vec2 kAway{600, 300};
-
-bool near(qe::Vec2 a, qe::Vec2 b, float eps = 0.5f) {
-    return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
-}
-
-std::string pictureOf(const qe::Sprite* s) {
-    return s && s->texture() ? s->texture()->name : "";
-}
 
 class MakingView2Test : public GameTest {
   protected:

@@ -15,6 +15,8 @@
 #include "toolkit/GeneratorClass.h"
 
 using gametest::GameTest;
+using gametest::near;
+using gametest::pictureOf;
 using Step = MixerView::Step;
 using Tool = MixerView::Tool;
 
@@ -28,15 +30,6 @@ constexpr qe::Vec2 kLidRest{384, 670};
 constexpr qe::Vec2 kLidTarget{580, 440};
 constexpr qe::Vec2 kSwitch{245, 265};
 constexpr qe::Vec2 kPanel[3] = {{633, 700}, {381, 700}, {160, 670}};
-
-bool near(qe::Vec2 a, qe::Vec2 b, float eps = 0.5f) {
-    return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
-}
-
-std::string pictureOf(const qe::Node* n) {
-    auto* s = dynamic_cast<const qe::Sprite*>(n);
-    return s && s->texture() ? s->texture()->name : "";
-}
 
 class MixerViewTest : public GameTest {
   protected:
