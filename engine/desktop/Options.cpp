@@ -11,7 +11,7 @@ namespace {
 // Returns "" on success, otherwise what is wrong with the value.
 using Handler = std::function<std::string(Options&, const std::string&)>;
 
-struct Spec {
+struct OptionInfo {
     const char* name;       // without the leading "--"
     const char* valueName;  // nullptr for a switch
     const char* help;
@@ -25,8 +25,8 @@ std::string setFolder(std::string& out, const std::string& value) {
     return "";
 }
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> table = {
+const std::vector<OptionInfo>& optionTable() {
+    static const std::vector<OptionInfo> table = {
         {"headless", nullptr, "run without a window (EGL, no display needed)",
          [](Options& o, const std::string&) { return o.headless = true, std::string(); }},
         {"fast", nullptr, "run the fixed 1/60 s step as fast as the machine allows",
@@ -76,8 +76,8 @@ const std::vector<Spec>& specs() {
     return table;
 }
 
-const Spec* findSpec(const std::string& name) {
-    for (const Spec& s : specs())
+const OptionInfo* findOption(const std::string& name) {
+    for (const OptionInfo& s : optionTable())
         if (name == s.name) return &s;
     return nullptr;
 }
@@ -104,24 +104,24 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             result.error = "unexpected argument \"" + arg + "\"";
             return result;
         }
-        const Spec* spec = findSpec(name);
-        if (!spec) {
+        const OptionInfo* option = findOption(name);
+        if (!option) {
             result.error = "unknown option --" + name;
             return result;
         }
-        if (!spec->valueName && inlineValue) {
+        if (!option->valueName && inlineValue) {
             result.error = "--" + name + " takes no value";
             return result;
         }
-        if (spec->valueName && !inlineValue) {
+        if (option->valueName && !inlineValue) {
             // "--data --mute" is a forgotten value, not a folder called "--mute".
             if (i + 1 >= args.size() || args[i + 1].compare(0, 2, "--") == 0) {
-                result.error = "--" + name + " needs a value (" + spec->valueName + ")";
+                result.error = "--" + name + " needs a value (" + option->valueName + ")";
                 return result;
             }
             value = args[++i];
         }
-        std::string problem = spec->apply(result.options, value);
+        std::string problem = option->apply(result.options, value);
         if (!problem.empty()) {
             result.error = "--" + name + " " + problem + ", not \"" + value + "\"";
             return result;
@@ -139,7 +139,7 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
 
 std::string usageText(const std::string& program) {
     std::string out = "Usage: " + program + " [options]\n\nOptions:\n";
-    for (const Spec& s : specs()) {
+    for (const OptionInfo& s : optionTable()) {
         std::string left = std::string("  --") + s.name;
         if (s.valueName) left += std::string(" ") + s.valueName;
         if (left.size() < 22)
