@@ -64,8 +64,6 @@ constexpr Flight kFlight[4] = {
     {420, {289, 253}}, {440, {415, 274}}, {310, {491, 243}}, {290, {395, 278}}};
 constexpr qe::Vec2 kLift{0, 400};
 
-constexpr float kGlideBack = 0.7f;
-
 enum Cue { kCuePeel = 1, kCueCut = 2, kCueCamera = 3, kCueBlow = 4 };
 
 qe::Sprite* add(qe::Node* parent, const char* file, qe::Vec2 at, int z, bool shown = true) {
@@ -256,11 +254,11 @@ void AppleView::strokeDone(int k) {
 void AppleView::peelerBack() {
     Parts& s = parts_;
     peelerActive_ = false;
-    s.peeler->runAction(qe::sequence(qe::moveTo(kGlideBack, s.peelerPanel->position()),
+    s.peeler->runAction(qe::sequence(qe::moveTo(kGlideBackTime, s.peelerPanel->position()),
                                      qe::place(kPeelerBackUnscaled)));
-    s.peelerPanel->runAction(after(kGlideBack, qe::show()));
+    s.peelerPanel->runAction(after(kGlideBackTime, qe::show()));
     hint(s.peelerPanel->position(), s.marker[cutStep_ - 1]->position(), 0.8f);
-    lockTouchFor(kGlideBack);
+    lockTouchFor(kGlideBackTime);
 }
 
 // ---- Cutting ----
@@ -348,12 +346,12 @@ void AppleView::cutQuarter(int side) {
 void AppleView::knifeBack() {
     Parts& s = parts_;
     knifeActive_ = false;
-    s.knife->runAction(
-        qe::spawn(qe::moveTo(kGlideBack, design(kKnifeHome)), qe::rotateTo(kGlideBack, 0.f)));
-    lockTouchFor(kGlideBack);
+    s.knife->runAction(qe::spawn(qe::moveTo(kGlideBackTime, design(kKnifeHome)),
+                                 qe::rotateTo(kGlideBackTime, 0.f)));
+    lockTouchFor(kGlideBackTime);
     // Caught before the dotted line showed up, the knife still points at it.
     qe::Sprite* line = stage_ == Stage::Halving ? s.dotLine : firstVisibleCutLine();
-    if (line) hint(design(kKnifeHome), line->position(), kGlideBack);
+    if (line) hint(design(kKnifeHome), line->position(), kGlideBackTime);
 }
 
 // ---- Into the bowl ----

@@ -32,7 +32,6 @@ constexpr qe::Vec2 kStirNextPoint{700, 850};
 constexpr qe::Vec2 kKnobHint{535, 180};
 constexpr qe::Vec2 kProbeOffset{210,
                                 160};  // the dip is judged this far left of and below the finger
-constexpr float kGlideBack = 0.7f;
 
 // One round of the spoon's stirring path (1.2 s); it runs six times.
 constexpr qe::Vec2 kStirPath[4] = {{580, 455}, {410, 440}, {390, 480}, {500, 500}};
@@ -284,10 +283,10 @@ void ChocolateView::dropChocolate() {
 void ChocolateView::chocolateBack() {
     dragChoco_ = false;
     qe::Sprite* option = options_[chosen_ - 1];
-    dragPiece_->runAction(qe::sequence(qe::moveTo(kGlideBack, option->position()),
+    dragPiece_->runAction(qe::sequence(qe::moveTo(kGlideBackTime, option->position()),
                                        qe::place({kReturnedX, kReturnedY})));
-    option->runAction(qe::sequence(qe::delayTime(kGlideBack), qe::fadeTo(0.f, 255)));
-    unlockAfter(kGlideBack);
+    option->runAction(qe::sequence(qe::delayTime(kGlideBackTime), qe::fadeTo(0.f, 255)));
+    unlockAfter(kGlideBackTime);
 }
 
 // ---- Stirring ----
@@ -329,8 +328,8 @@ void ChocolateView::meltDone() {
 
 void ChocolateView::spoonBack() {
     dragSpoon_ = false;
-    spoon_->runAction(qe::moveTo(kGlideBack, design(kSpoonRest)));
-    unlockAfter(kGlideBack);
+    spoon_->runAction(qe::moveTo(kGlideBackTime, design(kSpoonRest)));
+    unlockAfter(kGlideBackTime);
 }
 
 // ---- Dipping ----
@@ -384,7 +383,7 @@ void ChocolateView::dip() {
 void ChocolateView::candyBack() {
     page_ = kMelted;
     dragCandy_ = false;
-    candy_->runAction(
-        qe::spawn(qe::moveTo(kGlideBack, design(kCandyRest)), qe::rotateTo(kGlideBack, 0.f)));
-    unlockAfter(kGlideBack);
+    candy_->runAction(qe::spawn(qe::moveTo(kGlideBackTime, design(kCandyRest)),
+                                qe::rotateTo(kGlideBackTime, 0.f)));
+    unlockAfter(kGlideBackTime);
 }

@@ -103,7 +103,6 @@ constexpr qe::Vec2 kMouldReturn{170, 400};  // every level, also level 1
 constexpr qe::Vec2 kCandyShownL1{384, 330};
 constexpr qe::Vec2 kCandyShown{384, 450};
 constexpr float kFreezerScale = 0.8f;
-constexpr float kGlideBack = 0.7f;
 constexpr int kCueDoor = 1;
 
 qe::Vec2 mouldStart(int level) {
@@ -336,9 +335,9 @@ void FridgeView::dropMould() {
 
 void FridgeView::mouldBack() {
     dragging_ = false;
-    mould_->runAction(qe::moveTo(kGlideBack, design(kMouldReturn)));
-    Gen.SetMoveInstruction(this, mould_->position(), freezer_->position(), kGlideBack);
-    unlockAfter(kGlideBack);
+    mould_->runAction(qe::moveTo(kGlideBackTime, design(kMouldReturn)));
+    Gen.SetMoveInstruction(this, mould_->position(), freezer_->position(), kGlideBackTime);
+    unlockAfter(kGlideBackTime);
 }
 
 void FridgeView::pressButtonLook() {

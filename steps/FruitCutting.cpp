@@ -110,8 +110,6 @@ constexpr qe::Vec2 kDoneBurstAt{384, 512};
 constexpr qe::Vec2 kBoardEffectAt{520, 690};
 constexpr qe::Vec2 kCupEffectAt{400, 740};
 
-constexpr float kGlideBack = 0.7f;
-
 // Layer i (from 0) of a half: picture 3 is the outer slice the first cut takes off.
 std::string layerPicture(int fruit, int i) {
     return numbered("V2_U_F_%d_%d.png", fruit, FruitCutting::kLayers - i);
@@ -477,8 +475,8 @@ void FruitCutting::lastCut() {
 
 void FruitCutting::knifeBack() {
     knifeDragging_ = false;
-    parts_.knife->runAction(qe::moveTo(kGlideBack, design(kKnifeHome)));
-    lockTouchFor(kGlideBack);
+    parts_.knife->runAction(qe::moveTo(kGlideBackTime, design(kKnifeHome)));
+    lockTouchFor(kGlideBackTime);
 }
 
 // ---- Into the bowl ----
@@ -568,9 +566,9 @@ void FruitCutting::pourBowl() {
 void FruitCutting::bowlBack() {
     Parts& s = parts_;
     bowlDragging_ = false;
-    s.bowl->runAction(qe::sequence(qe::moveTo(kGlideBack, design(kBowlSmallAt)),
+    s.bowl->runAction(qe::sequence(qe::moveTo(kGlideBackTime, design(kBowlSmallAt)),
                                    qe::callFunc([bowl = s.bowl] { bowl->setOpacity(255); })));
-    lockTouchFor(kGlideBack);
+    lockTouchFor(kGlideBackTime);
 }
 
 void FruitCutting::takeLid() {
@@ -603,6 +601,6 @@ void FruitCutting::closeLid() {
 
 void FruitCutting::lidBack() {
     lidDragging_ = false;
-    parts_.lidPanel->runAction(qe::moveTo(kGlideBack, design(kLidPanelHome)));
-    lockTouchFor(kGlideBack);
+    parts_.lidPanel->runAction(qe::moveTo(kGlideBackTime, design(kLidPanelHome)));
+    lockTouchFor(kGlideBackTime);
 }

@@ -222,13 +222,12 @@ bool MakingView1::pickUp(qe::Sprite* tool, qe::Vec2 p, Tool which) {
 
 void MakingView1::glideBack(qe::Sprite* tool, qe::Vec2 rest, qe::Vec2 hintFrom, qe::Vec2 hintTo,
                             qe::ActionPtr then) {
-    constexpr float kBack = 0.7f;
     if (then)
-        tool->runAction(qe::sequence(qe::moveTo(kBack, rest), std::move(then)));
+        tool->runAction(qe::sequence(qe::moveTo(kGlideBackTime, rest), std::move(then)));
     else
-        tool->runAction(qe::moveTo(kBack, rest));
-    hint(hintFrom, hintTo, kBack);
-    unlockToolsAfter(kBack);
+        tool->runAction(qe::moveTo(kGlideBackTime, rest));
+    hint(hintFrom, hintTo, kGlideBackTime);
+    unlockToolsAfter(kGlideBackTime);
 }
 
 // ---------------------------------------------------------------------------------------------

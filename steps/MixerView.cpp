@@ -42,7 +42,6 @@ constexpr qe::Vec2 kDoneAt{384, 512};
 constexpr qe::Vec2 kFinishPour{583, 300};
 constexpr qe::Vec2 kFinishIngredient{575, 306};
 constexpr float kJarPieceTurn[kPieces] = {60, 40, -50, -70, 30, -60, 80, 50};
-constexpr float kGlideBack = 0.7f;
 constexpr int kCueStart = 3;
 constexpr int kDoneZ = 20;
 
@@ -413,22 +412,22 @@ void MixerView::putBack(Tool tool) {
     switch (tool) {
         case Tool::FruitBowl:
             rest = design(kFruitBowlAt);
-            sprite->runAction(qe::moveTo(kGlideBack, rest));
+            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
             break;
         case Tool::IceBowl:
             rest = design(kIceBowlAt);
-            sprite->runAction(qe::moveTo(kGlideBack, rest));
+            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
             break;
         case Tool::Lid:
             rest = design(kLidRest);
             target = design(kLidTarget);
-            sprite->runAction(qe::moveTo(kGlideBack, rest));
+            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
             break;
         case Tool::Jar:
             rest = design(kJarAt);
             target = design(kJarPlace);
-            sprite->runAction(qe::moveTo(kGlideBack, rest));
-            s.jarFront->runAction(qe::moveTo(kGlideBack, rest));
+            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
+            s.jarFront->runAction(qe::moveTo(kGlideBackTime, rest));
             break;
         case Tool::Copy1:
         case Tool::Copy2:
@@ -436,15 +435,15 @@ void MixerView::putBack(Tool tool) {
             qe::Sprite* panel = s.panel[int(tool) - int(Tool::Copy1)];
             rest = panel->position();
             sprite->runAction(
-                qe::sequence(qe::moveTo(kGlideBack, rest), qe::place(kCopyBackUnscaled)));
-            panel->runAction(after(kGlideBack, qe::show()));
+                qe::sequence(qe::moveTo(kGlideBackTime, rest), qe::place(kCopyBackUnscaled)));
+            panel->runAction(after(kGlideBackTime, qe::show()));
             break;
         }
         case Tool::None:
             return;
     }
-    lockTouchFor(kGlideBack);
-    hint(rest, target, kGlideBack);
+    lockTouchFor(kGlideBackTime);
+    hint(rest, target, kGlideBackTime);
 }
 
 // ---- Stages ----

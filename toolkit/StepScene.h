@@ -50,6 +50,8 @@ struct Touch;
 class StepScene : public qe::Layer {
   public:
     static constexpr float kTransitionDelay = 0.4f;
+    // A tool let go before its step was done glides back to its rest place this long.
+    static constexpr float kGlideBackTime = 0.7f;
     static constexpr int kDoneEffectZ = 10;
     static constexpr int kToolFinishZ = 20;
 
