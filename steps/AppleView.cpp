@@ -161,13 +161,6 @@ void AppleView::cueAfter(int cue, float seconds) {
     scheduleInstuction(seconds);
 }
 
-void AppleView::praiseAfter(float seconds) {
-    runAction(after(seconds, qe::callFunc([this] {
-                        play_vocal();
-                        tool_finish(kFinishAt.x, kFinishAt.y);
-                    })));
-}
-
 qe::Sprite* AppleView::firstVisibleCutLine() const {
     for (qe::Sprite* line : {parts_.dotLine, parts_.cutMark[0], parts_.cutMark[1]})
         if (line->isVisible()) return line;
@@ -241,7 +234,7 @@ void AppleView::strokeDone(int k) {
         // Peeled: the panel goes out of reach for good and the knife comes down.
         s.peelerPanel->stopAllActions();
         s.peelerPanel->setPosition(design(kPanelGone));
-        praiseAfter(2.f);
+        praiseAfter(2.f, kFinishAt);
         cutStep_ = 1;
         stage_ = Stage::Halving;
         s.knife->runAction(after(2.4f, qe::moveTo(0.6f, design(kKnifeHome))));
@@ -377,7 +370,7 @@ void AppleView::intoBowl() {
             qe::spawn(qe::rotateBy(0.7f, kFlight[i].turn), qe::moveTo(0.7f, design(kFlight[i].to)),
                       qe::scaleTo(0.7f, 0.6f * SCALE_RATIO_X, 0.6f * SCALE_RATIO_Y))));
     }
-    praiseAfter(2.2f);
+    praiseAfter(2.2f, kFinishAt);
     cueAfter(kCueCamera, 1.f);
 
     Gen.PressButton(doneButton(), 0);

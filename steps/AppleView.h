@@ -89,8 +89,6 @@ class AppleView : public StepScene {
 
     void hint(qe::Vec2 from, qe::Vec2 to, float delay);
     void cueAfter(int cue, float seconds);
-    // play_vocal and tool_finish at the board after `seconds`, from an action call-back.
-    void praiseAfter(float seconds);
     // The first visible of dotted line, left mark, right mark (null when none is).
     qe::Sprite* firstVisibleCutLine() const;
 

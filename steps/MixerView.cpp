@@ -275,13 +275,6 @@ void MixerView::pourEffectAfter(int effect, float seconds) {
     scheduleOnce([this](float dt) { ShowPartical(dt); }, seconds, "");
 }
 
-void MixerView::praiseAfter(float seconds, qe::Vec2 at) {
-    runAction(after(seconds, qe::callFunc([this, at] {
-                        play_vocal();
-                        tool_finish(at.x, at.y);
-                    })));
-}
-
 // ---- Touches ----
 
 void MixerView::onNextPressed() {

@@ -108,8 +108,6 @@ class MixerView : public StepScene {
 
     void hint(qe::Vec2 from, qe::Vec2 to, float delay);
     void pourEffectAfter(int effect, float seconds);
-    // play_vocal and tool_finish at design (x, y) after `seconds`, from an action call-back.
-    void praiseAfter(float seconds, qe::Vec2 at);
 
     Parts parts_;
     int stage_ = 1;

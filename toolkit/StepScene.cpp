@@ -184,6 +184,13 @@ void StepScene::scheduleStopSound(float delay) {
     scheduleOnce([](float dt) { snd.StopSound(dt); }, delay, "");
 }
 
+void StepScene::praiseAfter(float seconds, qe::Vec2 at) {
+    runAction(after(seconds, qe::callFunc([this, at] {
+                        play_vocal();
+                        tool_finish(at.x, at.y);
+                    })));
+}
+
 void StepScene::showNextButton(float delay) {
     if (nextButton_)
         Gen.PressButton(nextButton_, 1, delay);

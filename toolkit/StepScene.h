@@ -116,6 +116,9 @@ class StepScene : public qe::Layer {
     void scheduleToolDoneSound(float delay);
     // The sound player's stop of all effects after `delay` seconds, on this scene.
     void scheduleStopSound(float delay);
+    // play_vocal, then tool_finish at design `at`, `seconds` from now (an action of this layer,
+    // so it pauses and stops with the scene's actions).
+    void praiseAfter(float seconds, qe::Vec2 at);
     // Hides the banner, pauses all effects, plays `tapSound` on the audio engine (whatever
     // MUSIC says) and pushes the exit popup over this scene.
     void openExitPopup(const char* tapSound);
