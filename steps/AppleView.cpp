@@ -152,15 +152,6 @@ void AppleView::Instuction(float) {
     }
 }
 
-void AppleView::hint(qe::Vec2 from, qe::Vec2 to, float delay) {
-    Gen.SetMoveInstruction(this, from, to, delay);
-}
-
-void AppleView::cueAfter(int cue, float seconds) {
-    cueNumber_ = cue;
-    scheduleInstuction(seconds);
-}
-
 qe::Sprite* AppleView::firstVisibleCutLine() const {
     for (qe::Sprite* line : {parts_.dotLine, parts_.cutMark[0], parts_.cutMark[1]})
         if (line->isVisible()) return line;

@@ -87,8 +87,6 @@ class AppleView : public StepScene {
     // Into the bowl.
     void intoBowl();
 
-    void hint(qe::Vec2 from, qe::Vec2 to, float delay);
-    void cueAfter(int cue, float seconds);
     // The first visible of dotted line, left mark, right mark (null when none is).
     qe::Sprite* firstVisibleCutLine() const;
 

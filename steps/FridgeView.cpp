@@ -324,8 +324,7 @@ void FridgeView::dropMould() {
                      qe::place({kParkX, kParkY})));
     innerMould_->runAction(qe::sequence(qe::delayTime(0.2f), qe::show()));
     showDoorShut(true, 0.7f);
-    cueNumber_ = kCueDoor;
-    scheduleInstuction(0.7f);
+    cueAfter(kCueDoor, 0.7f);
     freezer_->runAction(qe::sequence(qe::delayTime(1.0f),
                                      qe::spawn(qe::moveTo(0.7f, design(kFreezerCentre)),
                                                qe::scaleTo(0.7f, SCALE_RATIO_X, SCALE_RATIO_Y))));
@@ -393,8 +392,7 @@ void FridgeView::SetCandy(float) {
         Gen.SetScaleInstruction(this, design(kCandyShown), 2.2f);
     }
 
-    cueNumber_ = kCueDoor;
-    scheduleInstuction(0.7f);
+    cueAfter(kCueDoor, 0.7f);
     showDoorShut(false, 0.7f);
     innerMould_->runAction(qe::sequence(qe::delayTime(1.f), qe::hide()));
     freezer_->runAction(qe::sequence(qe::delayTime(1.3f), qe::moveBy(0.7f, {designX(-786), 0.f})));

@@ -524,8 +524,7 @@ void FruitCutting::tip() {
         showNextButton(kTippedOthers);
         particlesAfter("Level_Comp.plist", kTippedBurstAt, kTippedOthers);
     }
-    cueNumber_ = kCueTipped;
-    scheduleInstuction(3.2f);
+    cueAfter(kCueTipped, 3.2f);
 }
 
 // ---- Level 2: the bowl into the cup, then the lid ----

@@ -298,15 +298,6 @@ void MakingView1::effectAfter(int effectCase, float seconds) {
     scheduleOnce([this](float dt) { ShowPartical(dt); }, seconds, "");
 }
 
-void MakingView1::cueAfter(int cue, float seconds) {
-    cueNumber_ = cue;
-    scheduleInstuction(seconds);
-}
-
-void MakingView1::hint(qe::Vec2 from, qe::Vec2 to, float delay) {
-    Gen.SetMoveInstruction(this, from, to, delay);
-}
-
 void MakingView1::finishAndPraiseAfter(qe::Vec2 at, float seconds) {
     scheduleOnce(
         [this, at](float) {

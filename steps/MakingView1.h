@@ -159,11 +159,9 @@ class MakingView1 : public StepScene {
     // the tool lock's release 0.7 s later.
     void glideBack(qe::Sprite* tool, qe::Vec2 rest, qe::Vec2 hintFrom, qe::Vec2 hintTo,
                    qe::ActionPtr then = nullptr);
-    void hint(qe::Vec2 from, qe::Vec2 to, float delay);
     void unlockToolsAfter(float seconds);
     void unlockTouchAfter(float seconds);
     void effectAfter(int effectCase, float seconds);
-    void cueAfter(int cue, float seconds);
     void finishAndPraiseAfter(qe::Vec2 at, float seconds);
 
     Parts parts_;

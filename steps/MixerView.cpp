@@ -149,8 +149,7 @@ bool MixerView::buildContent() {
     stage_ = 1;
     blendState_ = 0;
     if (levelFour_) {
-        cueNumber_ = kCueStart;
-        scheduleInstuction(0.2f);
+        cueAfter(kCueStart, 0.2f);
         for (qe::Sprite* panel : parts_.panel)
             panel->runAction(after(0.2f, qe::moveBy(0.3f, design(0, -kAboveTop))));
         hint(design(kIngredient[0].above.x, kIngredient[0].above.y - kAboveTop),
@@ -264,10 +263,6 @@ void MixerView::ShowPartical(float) {
         scheduleStopSound(kPourSoundLasts);
         return;
     }
-}
-
-void MixerView::hint(qe::Vec2 from, qe::Vec2 to, float delay) {
-    Gen.SetMoveInstruction(this, from, to, delay);
 }
 
 void MixerView::pourEffectAfter(int effect, float seconds) {

@@ -106,7 +106,6 @@ class MixerView : public StepScene {
     void pourIngredient(int k);
     void recordFlavour();
 
-    void hint(qe::Vec2 from, qe::Vec2 to, float delay);
     void pourEffectAfter(int effect, float seconds);
 
     Parts parts_;

@@ -194,8 +194,7 @@ void SelectionView::chooseShape(int n) {
         child->setPosition(c);
     mouldShadow_->setVisible(true);
 
-    cueNumber_ = kCueCamera;
-    scheduleInstuction(2.5f);
+    cueAfter(kCueCamera, 2.5f);
 
     const float y = kShapeStart[n - 1].y;
     mould_->runAction(qe::sequence(qe::delayTime(2.5f), qe::moveTo(0.6f, design(384, y)),
@@ -238,8 +237,7 @@ void SelectionView::pour() {
     showNextButton(4.0f);
     scheduleOnce([this](float dt) { TouchEnable(dt); }, 4.0f, "");
     scheduleToolDoneSound(4.0f);
-    cueNumber_ = kCuePour;
-    scheduleInstuction(0.5f);
+    cueAfter(kCuePour, 0.5f);
 }
 
 void SelectionView::jugBack() {

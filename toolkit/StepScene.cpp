@@ -176,6 +176,15 @@ void StepScene::scheduleInstuction(float delay) {
     scheduleOnce([this](float dt) { Instuction(dt); }, delay, "");
 }
 
+void StepScene::cueAfter(int cue, float seconds) {
+    cueNumber_ = cue;
+    scheduleInstuction(seconds);
+}
+
+void StepScene::hint(qe::Vec2 from, qe::Vec2 to, float delay) {
+    Gen.SetMoveInstruction(this, from, to, delay);
+}
+
 void StepScene::scheduleToolDoneSound(float delay) {
     scheduleOnce([this](float dt) { ToolDoneSound(dt); }, delay, "");
 }

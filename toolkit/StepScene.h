@@ -113,6 +113,10 @@ class StepScene : public qe::Layer {
     // exitCode_ = code, transition() after `delay` (a second call replaces the first).
     void finishWith(int exitCode, float delay = kTransitionDelay);
     void scheduleInstuction(float delay);
+    // cueNumber_ = cue now, Instuction after `seconds`.
+    void cueAfter(int cue, float seconds);
+    // A dragging hint hand from `from` to `to` (scene space), shown after `delay`.
+    void hint(qe::Vec2 from, qe::Vec2 to, float delay);
     void scheduleToolDoneSound(float delay);
     // The sound player's stop of all effects after `delay` seconds, on this scene.
     void scheduleStopSound(float delay);
