@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../storage/TempDir.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -17,6 +18,8 @@
 
 namespace qe {
 namespace {
+
+using qe_test::TempDir;
 
 const std::string kData = QUILLAMON_SKELETON_TEST_DATA;
 
@@ -131,21 +134,6 @@ TEST(SkeletonNode, UnknownAnimationWarnsOnceAndKeepsPlaying) {
     EXPECT_NE(node->pose()->animation(0), nullptr);
 }
 
-class TempFolder {
-  public:
-    TempFolder() {
-        char tmpl[] = "/tmp/skeleton-test-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    void write(const std::string& name, const std::string& text) const {
-        FILE* f = std::fopen((path + "/" + name).c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    std::string path;
-};
-
 std::string fixture(const std::string& name) {
     std::string out;
     FILE* f = std::fopen((kData + "/" + name).c_str(), "rb");
@@ -177,10 +165,10 @@ TEST(SkeletonNode, BrokenFilesGiveAnEmptyNodeAndOneWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder dir;
+        TempDir dir;
         if (!c.json.empty()) dir.write("s.json", c.json);
         if (!c.atlas.empty()) dir.write("s.atlas", c.atlas);
-        SkeletonScene s(dir.path);
+        SkeletonScene s(dir.path());
         LogCapture log;
         auto node = SkeletonNode::create("s.json", "s.atlas", 1.f);
         EXPECT_TRUE(node->isEmpty());
@@ -197,11 +185,11 @@ TEST(SkeletonNode, BrokenFilesGiveAnEmptyNodeAndOneWarning) {
 }
 
 TEST(SkeletonNode, MissingRegionsAreLeftOutWithOneWarning) {
-    TempFolder dir;
+    TempDir dir;
     dir.write("s.json", fixture("buddy.json"));
     // Only the palm region is in this atlas.
     dir.write("s.atlas", "\nbuddy.png\nsize: 64,32\npalm\n  xy: 0, 0\n  size: 32, 16\n");
-    SkeletonScene s(dir.path);
+    SkeletonScene s(dir.path());
     LogCapture log;
     auto node = SkeletonNode::create("s.json", "s.atlas", 1.f);
     ASSERT_FALSE(node->isEmpty());

@@ -5,9 +5,10 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "engine/storage/FileSystem.h"
 #include "platform/HostBridge.h"
 #include "platform/RecordingHost.h"
+#include "tests/engine/storage/TempDir.h"
 #include "tests/game/GameTestSupport.h"
 #include "toolkit/SceneFactory.h"
 
@@ -69,21 +71,7 @@ inline Gpu& gpu() {
 }
 
 // A folder under /tmp for what a test writes, removed with its files afterwards.
-class TempFolder {
-  public:
-    TempFolder() {
-        char pattern[] = "/tmp/quillamon-finishing-XXXXXX";
-        if (mkdtemp(pattern)) path_ = pattern;
-    }
-    ~TempFolder() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using TempFolder = qe_test::TempDir;
 
 // Each test gets a TestDriver with the GL renderer and the texture cache installed in the
 // Director, and the writable folder pointed at its own temporary folder.
@@ -131,7 +119,9 @@ class GpuFixture : public ::testing::Test {
     void keepFile(const std::string& name) {
         const char* dir = std::getenv("QUILLAMON_FRAMES_DIR");
         if (!dir || !*dir) return;
-        std::system(("cp '" + data_.file(name) + "' '" + dir + "/'").c_str());
+        std::error_code error;  // nothing to keep is not a failure of the test
+        std::filesystem::copy_file(data_.file(name), std::string(dir) + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing, error);
     }
 
   private:

@@ -2,15 +2,13 @@
 // the cream), driven by touches on the fixed-step clock.
 #include "steps/MixerView.h"
 
-#include <stdlib.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/storage/KeyValueStore.h"
+#include "tests/engine/storage/TempDir.h"
 #include "tests/game/GameTestSupport.h"
 #include "toolkit/GeneratorClass.h"
 
@@ -386,16 +384,10 @@ class MixerViewLevelFour : public MixerViewTest {
   protected:
     void SetUp() override {
         MixerViewTest::SetUp();
-        char pattern[] = "/tmp/quillamon-mixer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        qe::FileSystem::shared().setWritableFolder(folder_);
+        ASSERT_FALSE(folder_.path().empty());
+        qe::FileSystem::shared().setWritableFolder(folder_.path());
     }
-    void TearDown() override {
-        MixerViewTest::TearDown();
-        if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
-    }
-    std::string folder_;
+    qe_test::TempDir folder_;
 };
 
 TEST_F(MixerViewLevelFour, PanelsDropInAndAreTakenOnlyInOrder) {
@@ -480,7 +472,7 @@ TEST_F(MixerViewLevelFour, CreamBlendRecordsTheFlavourInTheStoreAndLeadsToTheCre
     EXPECT_EQ(running(), "FillingView4");
 
     const std::string path = qe::KeyValueStore::shared().path();
-    EXPECT_EQ(path, folder_ + "/" + qe::KeyValueStore::kFileName);
+    EXPECT_EQ(path, folder_.file(qe::KeyValueStore::kFileName));
     qe::KeyValueStore fresh(path);
     EXPECT_TRUE(fresh.getBool("FlavourDone5", false)) << "flushed to the file";
     EXPECT_FALSE(fresh.contains("FlavourDone4"));
