@@ -254,7 +254,6 @@ bool DecorationView::categoryTouch(qe::Vec2 p) {
         touchLock_ = 1;
         snd.StartSound(1);
         Gen.PressButton(button, 1);
-        armed_ = false;
         stage_ = Stage::Browsing;
         scheduleOnce([this](float dt) { ToolEnabled(dt); }, kCategoryLock, "ToolEnabled");
         setpostion_button(i);
@@ -281,7 +280,6 @@ void DecorationView::candyTouch(qe::Vec2 p) {
 void DecorationView::onNextPressed() {
     StepScene::onNextPressed();
     stage_ = Stage::Leaving;
-    armed_ = false;
     creatScreenshot();
     setpostion_button(5);
 }
@@ -355,7 +353,6 @@ void DecorationView::event(qe::Node* sender, int touchEventType) {
 }
 
 void DecorationView::pickItem(int category, int item) {
-    armed_ = true;
     stage_ = Stage::Armed;
     snd.PlayEffect("pick_tools.mp3");
     selectedCategory_ = category;

@@ -65,7 +65,7 @@ class DecorationView : public StepScene {
     int currentCategory() const { return currentCategory_; }
     int selectedCategory() const { return selectedCategory_; }
     int selectedItem() const { return selectedItem_; }
-    bool armed() const { return armed_; }
+    bool armed() const { return stage_ == Stage::Armed; }
     const LevelCandy& candy() const { return candy_; }
     qe::Sprite* panel() const { return panel_; }
     qe::Sprite* categoryButton(int i) const;               // 1 to 4
@@ -98,7 +98,6 @@ class DecorationView : public StepScene {
     std::array<qe::Sprite*, kCategories + 1> categoryButtons_{};  // index 1 to 4
     LevelCandy candy_;
     qe::Sprite* lastDecoration_ = nullptr;
-    bool armed_ = false;
     bool nextShown_ = false;
     bool candyHintShown_ = false;
     int currentCategory_ = 0;
