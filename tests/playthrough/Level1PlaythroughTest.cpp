@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,8 +68,9 @@ class Level1Playthrough : public ::testing::Test {
     void TearDown() override {
         platform::setHost(nullptr);
         qe::Audio::instance().setBackend(nullptr);
-        std::string cmd = "rm -rf '" + data_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << data_;
+        std::error_code error;
+        std::filesystem::remove_all(data_, error);
+        if (error) ADD_FAILURE() << "cannot remove " << data_ << ": " << error.message();
     }
 
     std::string data_;

@@ -3,6 +3,7 @@
 #include "steps/FillingView4.h"
 
 #include <stdlib.h>
+#include <filesystem>
 
 #include <cmath>
 #include <cstdlib>
@@ -63,7 +64,8 @@ class FillingView4Test : public GameTest {
     void TearDown() override {
         GameTest::TearDown();
         qe::KeyValueStore::shared() = saved_;
-        if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
 
     // The flavours made in earlier runs: written to the store file, then read back freshly, as a
