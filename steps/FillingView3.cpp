@@ -10,6 +10,7 @@
 #include "engine/render/ProgressSprite.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -38,7 +39,6 @@ constexpr int kAppleJarZ = 5;
 constexpr int kFruitJarZ = 10;
 constexpr int kDraggedStickZ = 10;
 constexpr int kParticleZ = 1;
-constexpr float kGlideBack = 0.7f;
 constexpr float kHintDelay = 0.5f;
 constexpr float kPraiseAfter = 3.5f;
 constexpr float kStickSettles = 1.f;
@@ -79,16 +79,6 @@ constexpr float kPourSoundLasts = 2.5f;
 constexpr float kCueFirst = 3.5f;
 constexpr float kCueEvery = 0.3f;
 constexpr unsigned kCueRepeats = 5;
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
-qe::ActionPtr after(float seconds, qe::ActionPtr action) {
-    return qe::sequence(qe::delayTime(seconds), std::move(action));
-}
 
 // A bar that fills from the bottom, at `percent`.
 qe::ProgressSprite* addBar(qe::Node* parent, const std::string& file, qe::Vec2 at, int z,
@@ -310,9 +300,9 @@ void FillingView3::slideSticksIn() {
 void FillingView3::toolBack(Tool t) {
     dragging_[t] = false;
     const qe::Vec2 rest = restPlace(int(t) + 1);
-    tool(t)->runAction(qe::moveTo(kGlideBack, design(rest)));
-    unlockAfter(kGlideBack);
-    hintFrom(rest, kGlideBack);
+    tool(t)->runAction(qe::moveTo(kGlideBackTime, design(rest)));
+    unlockAfter(kGlideBackTime);
+    hintFrom(rest, kGlideBackTime);
 }
 
 // ---- The stick ----
@@ -346,10 +336,11 @@ void FillingView3::placeStick() {
 
 void FillingView3::stickBack() {
     dragging_[kDraggedStick] = false;
-    draggedStick_->runAction(qe::sequence(qe::moveTo(kGlideBack, design(shelfPlace(View3Stick))),
-                                          qe::callFunc([this] { showShelf(); })));
-    unlockAfter(kGlideBack);
-    hintFrom(kStickHintFrom, kGlideBack);
+    draggedStick_->runAction(
+        qe::sequence(qe::moveTo(kGlideBackTime, design(shelfPlace(View3Stick))),
+                     qe::callFunc([this] { showShelf(); })));
+    unlockAfter(kGlideBackTime);
+    hintFrom(kStickHintFrom, kGlideBackTime);
 }
 
 void FillingView3::showShelf() {

@@ -9,6 +9,7 @@
 #include "engine/core/Sprite.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/Particles.h"
+#include "toolkit/SceneActions.h"
 #include "toolkit/SceneFactory.h"
 
 namespace {
@@ -30,7 +31,6 @@ constexpr int kMilkZ = 1;
 constexpr int kLabelZ = -2;
 constexpr int kCreamPictureZ = -1;
 constexpr int kParticleZ = 100;
-constexpr float kGlideBack = 0.7f;
 constexpr float kHintDelay = 0.5f;
 
 // How each ingredient is poured; the next tool unlocks, is hinted at and the pour is praised
@@ -66,16 +66,6 @@ constexpr float kBeating = 6.f;
 constexpr float kMixSoundLasts = 6.2f;
 constexpr float kMixDoneSound = 6.3f;
 constexpr float kMixOver = 8.f;
-
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
-qe::ActionPtr after(float seconds, qe::ActionPtr action) {
-    return qe::sequence(qe::delayTime(seconds), std::move(action));
-}
 
 }  // namespace
 
@@ -269,9 +259,9 @@ void MakingView3::mixingOver() {
 
 void MakingView3::glideBack(int k) {
     dragging_[k - 1] = false;
-    copy(k)->runAction(qe::sequence(qe::moveTo(kGlideBack, design(restPlace(k))),
+    copy(k)->runAction(qe::sequence(qe::moveTo(kGlideBackTime, design(restPlace(k))),
                                     qe::place({kCopyParkX, kCopyParkY})));
-    tool(k)->runAction(after(kGlideBack, qe::show()));
-    unlockAfter(kGlideBack);
-    hintFrom(restPlace(k), kGlideBack);
+    tool(k)->runAction(after(kGlideBackTime, qe::show()));
+    unlockAfter(kGlideBackTime);
+    hintFrom(restPlace(k), kGlideBackTime);
 }
