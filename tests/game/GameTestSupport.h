@@ -28,6 +28,7 @@
 #include "engine/storage/FileSystem.h"
 #include "platform/HostBridge.h"
 #include "platform/RecordingHost.h"
+#include "toolkit/GeneratorClass.h"
 #include "toolkit/SceneFactory.h"
 
 namespace gametest {
@@ -128,6 +129,31 @@ inline void chooseCandy() {
     View2Fruit = 3;
     View3Fruit = 4;
     View3Stick = 6;
+}
+
+// Watches the hint hand of `scene` (its child with the hint tag) until it shows, then through
+// one stroke: where it starts and where it comes to rest. False when no moving hand shows.
+inline bool watchHint(qe::TestDriver& drv, qe::Node* scene, qe::Vec2& from, qe::Vec2& to) {
+    auto hint = [scene] { return scene->getChildByTag(GeneratorClass::kHintTag); };
+    qe::Node* hand = nullptr;
+    for (int f = 0; f < 600; ++f) {
+        hand = hint();
+        if (hand && hand->isVisible() &&
+            !near(hand->position(), {GeneratorClass::kHintParkX, GeneratorClass::kHintParkY}))
+            break;
+        drv.step();
+    }
+    if (!hand || !hand->isVisible()) return false;
+    from = hand->position();
+    qe::Vec2 last = from;
+    int still = 0;
+    for (int f = 0; f < 120 && still < 5; ++f) {
+        drv.step();
+        still = near(hand->position(), last, 0.01f) ? still + 1 : 0;
+        last = hand->position();
+    }
+    to = last;
+    return still >= 5 && !near(from, to, 5.f);
 }
 
 }  // namespace gametest

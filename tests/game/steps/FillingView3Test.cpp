@@ -70,29 +70,6 @@ class FillingView3Test : public GameTest {
             ASSERT_EQ(view()->touchLock(), 0);
         }
     }
-    // Watches the hint hand until it shows, then through one stroke: where it starts and where
-    // it comes to rest.
-    bool watchHint(qe::Vec2& from, qe::Vec2& to) {
-        qe::Node* hand = nullptr;
-        for (int f = 0; f < 600; ++f) {
-            hand = hint();
-            if (hand && hand->isVisible() &&
-                !near(hand->position(), {GeneratorClass::kHintParkX, GeneratorClass::kHintParkY}))
-                break;
-            drv.step();
-        }
-        if (!hand || !hand->isVisible()) return false;
-        from = hand->position();
-        qe::Vec2 last = from;
-        int still = 0;
-        for (int f = 0; f < 120 && still < 5; ++f) {
-            drv.step();
-            still = near(hand->position(), last, 0.01f) ? still + 1 : 0;
-            last = hand->position();
-        }
-        to = last;
-        return still >= 5 && !near(from, to, 5.f);
-    }
 };
 
 TEST_F(FillingView3Test, BuildsTheEmptyMouldTheThreeToolsAndTheSticksOffScreen) {
@@ -161,7 +138,7 @@ TEST_F(FillingView3Test, FollowingEveryHintFillsTheMouldAndPlacesAStick) {
     const qe::Vec2 starts[4] = {{170, 690}, {400, 695}, {650, 690}, {334, 690}};
     for (int s = 1; s <= 4; ++s) {
         qe::Vec2 from, to;
-        ASSERT_TRUE(watchHint(from, to)) << "stage " << s;
+        ASSERT_TRUE(gametest::watchHint(drv, view(), from, to)) << "stage " << s;
         EXPECT_TRUE(near(from, starts[s - 1], 20.f)) << "stage " << s;
         EXPECT_TRUE(near(to, kMould)) << "stage " << s;
         drv.drag(from, to, 20);

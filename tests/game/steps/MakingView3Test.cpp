@@ -56,29 +56,6 @@ class MakingView3Test : public GameTest {
             ASSERT_EQ(view()->touchLock(), 0);
         }
     }
-    // Watches the hint hand until it shows, then through one stroke: where it starts and where
-    // it comes to rest.
-    bool watchHint(qe::Vec2& from, qe::Vec2& to) {
-        qe::Node* hand = nullptr;
-        for (int f = 0; f < 600; ++f) {
-            hand = hint();
-            if (hand && hand->isVisible() &&
-                !near(hand->position(), {GeneratorClass::kHintParkX, GeneratorClass::kHintParkY}))
-                break;
-            drv.step();
-        }
-        if (!hand || !hand->isVisible()) return false;
-        from = hand->position();
-        qe::Vec2 last = from;
-        int still = 0;
-        for (int f = 0; f < 120 && still < 5; ++f) {
-            drv.step();
-            still = near(hand->position(), last, 0.01f) ? still + 1 : 0;
-            last = hand->position();
-        }
-        to = last;
-        return still >= 5 && !near(from, to, 5.f);
-    }
 };
 
 TEST_F(MakingView3Test, BuildsTheBowlThePanelsTheMixerAndTheSettingPanel) {
@@ -116,7 +93,7 @@ TEST_F(MakingView3Test, FollowingEveryHintPlaysTheSceneToItsNextButton) {
     start();
     for (int k = 1; k <= 4; ++k) {
         qe::Vec2 from, to;
-        ASSERT_TRUE(watchHint(from, to)) << "tool " << k;
+        ASSERT_TRUE(gametest::watchHint(drv, view(), from, to)) << "tool " << k;
         EXPECT_TRUE(near(from, MakingView3::restPlace(k), 20.f)) << "tool " << k;
         EXPECT_TRUE(near(to, kBowl)) << "tool " << k;
         drv.drag(from, to, 20);
