@@ -17,9 +17,9 @@ _table = None
 def _load_table():
     global _table
     if _table is None:
-        spec = importlib.util.spec_from_file_location("quillamon_picture_table", TABLE_PATH)
-        mod = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(mod)
+        found = importlib.util.spec_from_file_location("quillamon_picture_table", TABLE_PATH)
+        mod = importlib.util.module_from_spec(found)
+        found.loader.exec_module(mod)
         rows = []
         for pattern, drawer, size, params, ranges in mod.PICTURES:
             if drawer not in DRAWERS:

@@ -413,3 +413,17 @@ __all__ = [
     "cloud", "union", "paint", "flat", "stroke", "line", "soft_shadow", "glow", "clip_to",
     "dots_in", "face", "rand_points", "rand_vals", "lighter", "darker", "OUT",
 ]
+
+
+def swirl(ctx, cx, cy, rx, ry, phase, ring_step, sweep, alpha):
+    """Four white arcs turning about (cx, cy): a liquid being stirred."""
+    for k in range(4):
+        ctx.save()
+        ctx.translate(cx, cy)
+        ctx.scale(rx, ry)
+        ctx.new_path()
+        ctx.arc(0, 0, 0.3 + ring_step * k, phase + k, phase + k + sweep)
+        ctx.restore()
+        ctx.set_source_rgba(1, 1, 1, alpha)
+        ctx.set_line_width(5)
+        ctx.stroke()

@@ -527,16 +527,7 @@ def blender_jar(ctx, w, h, part="front", frame=0, **_):
         d.clip_to(ctx, _jar_glass())
         d.flat(ctx, d.rrect(0, 186, w, h, 0), colour, 0.97)
         ph = frame * 2 * math.pi / 3  # three frames, one full turn
-        for k in range(4):
-            ctx.save()
-            ctx.translate(150, 270)
-            ctx.scale(95, 60)
-            ctx.new_path()
-            ctx.arc(0, 0, 0.3 + 0.2 * k, ph + k, ph + k + 2.4)
-            ctx.restore()
-            ctx.set_source_rgba(1, 1, 1, 0.6)
-            ctx.set_line_width(5)
-            ctx.stroke()
+        d.swirl(ctx, 150, 270, 95, 60, ph, 0.2, 2.4, 0.6)
         for p in d.rand_points(frame, 8, 80, 200, 220, 340):
             d.flat(ctx, d.circle(p[0], p[1], 6), C["white"], 0.5)
         ctx.restore()

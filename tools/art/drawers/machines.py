@@ -117,16 +117,7 @@ def v3_jar(ctx, w, h, part="front", fruit=1, frame=1, layer=1, **_):
         d.flat(ctx, d.ellipse(120, top, 92, 8), lighter(colour, 0.4), 0.95)
         if part == "juice":
             ph = frame * math.pi / 2  # four frames make one full turn: the loop is seamless
-            for k in range(4):
-                ctx.save()
-                ctx.translate(120, 200)
-                ctx.scale(80, 70)
-                ctx.new_path()
-                ctx.arc(0, 0, 0.3 + 0.22 * k, ph + k, ph + k + 2.2)
-                ctx.restore()
-                ctx.set_source_rgba(1, 1, 1, 0.55)
-                ctx.set_line_width(5)
-                ctx.stroke()
+            d.swirl(ctx, 120, 200, 80, 70, ph, 0.22, 2.2, 0.55)
             for p in d.rand_points(frame + fruit * 5, 6, 50, top + 20, 190, 270):
                 d.flat(ctx, d.circle(p[0], p[1], 5), C["white"], 0.5)
         elif layer == 2:
