@@ -11,6 +11,7 @@ work="$3"
 rm -rf "$work"
 mkdir -p "$work"
 frames="$work/frames"
+mkdir -p "$frames"
 
 if [ -z "${QUILLAMON_IN_XVFB:-}" ]; then
   export QUILLAMON_IN_XVFB=1
@@ -34,7 +35,7 @@ wait_for() {
   for _ in $(seq 1 600); do
     kill -0 $game 2>/dev/null || fail "the game stopped while waiting for $scene"
     local n
-    n=$(find "$frames" -name "*-$scene-start.png" 2>/dev/null | wc -l)
+    n=$(find "$frames" -name "*-$scene-start.png" 2>/dev/null | wc -l || true)
     [ "$n" -ge "$count" ] && return 0
     sleep 0.2
   done
