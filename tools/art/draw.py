@@ -427,3 +427,16 @@ def swirl(ctx, cx, cy, rx, ry, phase, ring_step, sweep, alpha):
         ctx.set_source_rgba(1, 1, 1, alpha)
         ctx.set_line_width(5)
         ctx.stroke()
+
+
+def bowl_front_path(ctx, cx, cy, rx, ry, bottom, side_drop, taper):
+    """The front of a round bowl: the near half of its rim ellipse, then down its sides to a
+    rounded bottom at y = bottom. The path is left open for the caller to fill or clip."""
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.scale(rx, ry)
+    ctx.arc_negative(0, 0, 1, math.pi, 0)
+    ctx.restore()
+    ctx.curve_to(cx + rx, cy + side_drop, cx + rx * taper, bottom, cx, bottom)
+    ctx.curve_to(cx - rx * taper, bottom, cx - rx, cy + side_drop, cx - rx, cy)
+    ctx.close_path()

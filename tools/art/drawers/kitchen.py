@@ -132,14 +132,7 @@ def _bowl_front(w, h):
     cx, cy, rx, ry = BOWL_RIM
 
     def f(ctx):
-        ctx.save()
-        ctx.translate(cx, cy)
-        ctx.scale(rx, ry)
-        ctx.arc_negative(0, 0, 1, math.pi, 0)
-        ctx.restore()
-        ctx.curve_to(cx + rx, cy + 110, cx + rx * 0.45, h - 8, cx, h - 8)
-        ctx.curve_to(cx - rx * 0.45, h - 8, cx - rx, cy + 110, cx - rx, cy)
-        ctx.close_path()
+        d.bowl_front_path(ctx, cx, cy, rx, ry, h - 8, 110, 0.45)
 
     return f
 

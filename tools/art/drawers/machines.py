@@ -194,15 +194,8 @@ def mixing_bowl(ctx, w, h, part="back", frame=1, **_):
         d.paint(ctx, d.ellipse(cx, cy, rx, ry), lighter(base, 0.6), lw=lw, shade=0, shine=0)
         return
     if part == "front":
-        ctx.save()
         ctx.new_path()
-        ctx.translate(cx, cy)
-        ctx.scale(rx, ry)
-        ctx.arc_negative(0, 0, 1, math.pi, 0)
-        ctx.restore()
-        ctx.curve_to(cx + rx, cy + 120, cx + rx * 0.55, h - 10, cx, h - 10)
-        ctx.curve_to(cx - rx * 0.55, h - 10, cx - rx, cy + 120, cx - rx, cy)
-        ctx.close_path()
+        d.bowl_front_path(ctx, cx, cy, rx, ry, h - 10, 120, 0.55)
         path = ctx.copy_path()
         ctx.new_path()
         d.paint(ctx, lambda c: c.append_path(path), base, lw=lw, shade=0.3, shine=0)
