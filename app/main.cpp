@@ -39,7 +39,13 @@ class DesktopGame : public AppDelegate {
 
 int main(int argc, char** argv) {
     DesktopGame game;
-    int code = qe::runDesktop(argc, argv, game, QUILLAMON_DEFAULT_ASSETS);
+    // An installed or copied tree first, then the folder next to the program, then (for the
+    // program in its build folder) the build's asset folder.
+    const qe::ProgramInfo program{QUILLAMON_VERSION,
+                                  {QUILLAMON_ASSETS_FROM_PROGRAM, "assets"},
+                                  QUILLAMON_DEFAULT_ASSETS,
+                                  QUILLAMON_BUILD_DIR};
+    int code = qe::runDesktop(argc, argv, game, program);
     platform::setHost(nullptr);
     return code;
 }

@@ -5,10 +5,11 @@
 //
 //   int main(int argc, char** argv) {
 //       MyGame game;
-//       return qe::runDesktop(argc, argv, game);
+//       return qe::runDesktop(argc, argv, game, {"1.0.0", {"../share/games/mygame"}, "", ""});
 //   }
 
 #include <string>
+#include <vector>
 
 namespace qe {
 
@@ -37,11 +38,20 @@ class Application {
     virtual int exitCode() const { return 0; }
 };
 
+// What the program knows about itself: its version and where its assets are when no --assets
+// is given (see AssetFolders.h).
+struct ProgramInfo {
+    std::string version;                         // --version prints "quillamon <version>"
+    std::vector<std::string> assetsNearProgram;  // relative to the program's own folder
+    std::string builtAssets;                     // the build tree's asset folder, tried last...
+    std::string buildDir;                        // ...by the program in this folder only
+};
+
 // Parses the command line, opens the window (or the headless context), the audio and the
 // folders, then runs the frame loop until the window closes, requestQuit() is called, or
 // --quit-after passes. Returns the process exit code: 2 for a bad command line, 1 when the
 // asset folder or the GL context is missing, else the application's exitCode().
-int runDesktop(int argc, char** argv, Application& app, const std::string& defaultAssetDir);
+int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& program);
 
 // Ends the frame loop after the current frame (the back key on the main menu asks the host,
 // whose desktop form calls this). Safe from any call-back.

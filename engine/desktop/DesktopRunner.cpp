@@ -8,15 +8,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Random.h"
 #include "engine/desktop/Application.h"
+#include "engine/desktop/AssetFolders.h"
 #include "engine/desktop/FrameRecorder.h"
 #include "engine/desktop/HeadlessRuntime.h"
 #include "engine/desktop/Options.h"
@@ -205,13 +208,41 @@ void printUsage(FILE* out) {
     std::fputs(usageText("quillamon").c_str(), out);
 }
 
+// --assets DIR is taken as given; without it the places of AssetFolders.h are tried. Prints
+// where it looked and returns "" when there is no asset folder.
+std::string findAssets(const Options& options, const ProgramInfo& program, const char* argv0) {
+    if (!options.assetsDir.empty()) {
+        if (isFolder(options.assetsDir)) return options.assetsDir;
+        std::fprintf(stderr, "quillamon: asset folder '%s' not found\n", options.assetsDir.c_str());
+        return {};
+    }
+    std::vector<std::string> tried = assetFolderCandidates(
+        programFolder(argv0), program.assetsNearProgram, program.builtAssets, program.buildDir);
+    std::string found = firstExistingFolder(tried);
+    if (found.empty()) {
+        std::fprintf(stderr, "quillamon: no asset folder found; looked in:\n");
+        for (const std::string& t : tried) std::fprintf(stderr, "  %s\n", t.c_str());
+        std::fprintf(stderr, "(build the 'assets' target or pass --assets DIR)\n");
+    }
+    return found;
+}
+
+// Mesa keeps a shader cache in the user's cache folder. A headless run writes nothing outside
+// its --data folder, so it turns the cache off unless the user chose a cache setting.
+void keepDriverCacheOff() {
+    for (const char* name : {"MESA_SHADER_CACHE_DISABLE", "MESA_SHADER_CACHE_DIR",
+                             "MESA_GLSL_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR"})
+        if (std::getenv(name)) return;
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+}
+
 }  // namespace
 
 void requestQuit() {
     g_quit = true;
 }
 
-int runDesktop(int argc, char** argv, Application& app, const std::string& defaultAssetDir) {
+int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& program) {
     OptionsResult parsed = parseOptions(argc, argv);
     if (!parsed.ok()) {
         std::fprintf(stderr, "quillamon: %s\n\n", parsed.error.c_str());
@@ -223,15 +254,13 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
         printUsage(stdout);
         return 0;
     }
-
-    std::string assets = options.assetsDir.empty() ? defaultAssetDir : options.assetsDir;
-    if (!isFolder(assets)) {
-        std::fprintf(stderr,
-                     "quillamon: asset folder '%s' not found (build the 'assets' target or pass "
-                     "--assets DIR)\n",
-                     assets.c_str());
-        return 1;
+    if (options.version) {
+        std::printf("quillamon %s\n", program.version.c_str());
+        return 0;
     }
+
+    std::string assets = findAssets(options, program, argc > 0 ? argv[0] : nullptr);
+    if (assets.empty()) return 1;
     FileSystem& files = FileSystem::shared();
     files.setAssetSearchPaths({assets});
     if (!options.dataDir.empty()) files.setWritableFolder(options.dataDir);
@@ -260,6 +289,7 @@ int runDesktop(int argc, char** argv, Application& app, const std::string& defau
     GLRenderBackend* gl = nullptr;
     std::string error;
     if (options.headless) {
+        keepDriverCacheOff();
         if (headless.create(kDesignWidth, kDesignHeight))
             gl = &headless.renderer();
         else

@@ -70,6 +70,8 @@ const std::vector<OptionInfo>& optionTable() {
              }
              return "";
          }},
+        {"version", nullptr, "print the version and exit",
+         [](Options& o, const std::string&) { return o.version = true, std::string(); }},
         {"help", nullptr, "show this help and exit",
          [](Options& o, const std::string&) { return o.help = true, std::string(); }},
     };
@@ -126,7 +128,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             result.error = "--" + name + " " + problem + ", not \"" + value + "\"";
             return result;
         }
-        if (result.options.help) return result;
+        if (result.options.help || result.options.version) return result;
     }
     return result;
 }

@@ -5,7 +5,7 @@
 // and exits 0 when `help` is set.
 //
 // Each option with a value takes it as "--opt value" or "--opt=value". Later occurrences win.
-// Parsing stops at --help (-h), so "--help --bogus" is still a request for help.
+// Parsing stops at --help (-h) and --version, so "--help --bogus" is still a request for help.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@ struct Options {
     bool fast = false;
     bool mute = false;
     bool help = false;
+    bool version = false;
     std::optional<uint32_t> seed;
     std::string dataDir;              // "" = the default writable folder
     std::string assetsDir;            // "" = the built asset folder

@@ -19,7 +19,7 @@ TEST(Options, NoArgumentsGiveTheDefaults) {
     OptionsResult r = parseOptions(1, argv);
     ASSERT_TRUE(r.ok()) << r.error;
     const Options& o = r.options;
-    EXPECT_FALSE(o.headless || o.fast || o.mute || o.help || o.autoplay());
+    EXPECT_FALSE(o.headless || o.fast || o.mute || o.help || o.version || o.autoplay());
     EXPECT_FALSE(o.seed.has_value());
     EXPECT_FALSE(o.quitAfter.has_value());
     EXPECT_TRUE(o.dataDir.empty() && o.assetsDir.empty() && o.framesDir.empty());
@@ -56,6 +56,8 @@ TEST(Options, GoodCommandLines) {
         {{"-h"}, [](const Options& o) { return o.help; }},
         // Help stops the parse: what follows it cannot turn it into an error.
         {{"--mute", "--help", "--bogus"}, [](const Options& o) { return o.help && o.mute; }},
+        {{"--version"}, [](const Options& o) { return o.version && !o.help; }},
+        {{"--version", "--bogus"}, [](const Options& o) { return o.version; }},
         {{"--headless", "--fast", "--mute", "--quit-after", "30", "--seed", "9", "--autoplay",
           "all", "--frames", "f", "--data", "d", "--assets", "a"},
          [](const Options& o) {
@@ -112,6 +114,7 @@ TEST(Options, BadCommandLinesAreErrorsThatNameTheOption) {
         {{"--frames="}, "--frames"},
         {{"--mute=yes"}, "--mute"},  // a switch takes no value
         {{"--help=1"}, "--help"},
+        {{"--version=2"}, "--version"},
         {{"--fast", "extra"}, "extra"},
     };
     for (const Case& c : cases) {
@@ -128,7 +131,7 @@ TEST(Options, UsageListsEveryOptionOnItsOwnLine) {
     EXPECT_EQ(usage.rfind("Usage: quillamon", 0), 0u);
     for (const char* name :
          {"--headless", "--fast", "--seed N", "--data DIR", "--assets DIR", "--mute",
-          "--frames DIR", "--quit-after S", "--autoplay LEVEL", "--help"}) {
+          "--frames DIR", "--quit-after S", "--autoplay LEVEL", "--version", "--help"}) {
         size_t at = usage.find(std::string("\n  ") + name + " ");
         ASSERT_NE(at, std::string::npos) << name;
         // Every listed option is one the parser knows.
