@@ -31,6 +31,9 @@ target_compile_definitions(quillamon PRIVATE
   QUILLAMON_ASSETS_FROM_PROGRAM="${_quillamon_assets_from_program}"
   QUILLAMON_BUILD_DIR="$<TARGET_FILE_DIR:quillamon>")
 
+# Bind every symbol at start, so the relocation table can be read-only (Debian's hardening).
+target_link_options(quillamon PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
+
 # --- files made for the desktop, in the build folder
 set(QUILLAMON_DIST_DIR "${CMAKE_BINARY_DIR}/dist")
 set(_dist_src "${CMAKE_SOURCE_DIR}/dist")
