@@ -1,13 +1,23 @@
 # Two autoplay runs of one level with the same seed save the same frames, byte for byte, and the
-# gallery page lists every scene.
-foreach(run a b)
-  file(REMOVE_RECURSE "${WORK}/${run}" "${WORK}/data-${run}")
+# gallery page lists every scene. The runs are two tests of their own (RUN=a, RUN=b) that ctest
+# starts side by side; the comparison (RUN unset) needs both.
+if(DEFINED RUN)
+  file(REMOVE_RECURSE "${WORK}/${RUN}" "${WORK}/data-${RUN}")
   execute_process(COMMAND "${PROGRAM}" --headless --fast --mute --autoplay ${LEVEL} --seed ${SEED}
-                          --data "${WORK}/data-${run}" --assets "${ASSETS}" --frames "${WORK}/${run}"
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out_${run} ERROR_VARIABLE err)
+                          --data "${WORK}/data-${RUN}" --assets "${ASSETS}" --frames "${WORK}/${RUN}"
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(WRITE "${WORK}/${RUN}.log" "${out}")
   if(NOT code EQUAL 0)
-    message(FATAL_ERROR "run ${run} exited with ${code}\n${out_${run}}\n${err}")
+    message(FATAL_ERROR "run ${RUN} exited with ${code}\n${out}\n${err}")
   endif()
+  return()
+endif()
+
+foreach(run a b)
+  if(NOT EXISTS "${WORK}/${run}.log")
+    message(FATAL_ERROR "run ${run} left no output in ${WORK}")
+  endif()
+  file(READ "${WORK}/${run}.log" out_${run})
 endforeach()
 if(NOT out_a STREQUAL out_b)
   message(FATAL_ERROR "the runs printed different scene chains:\n${out_a}\n---\n${out_b}")
