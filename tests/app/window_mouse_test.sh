@@ -2,7 +2,10 @@
 # The desktop program in a real window (under Xvfb), played with the mouse and the keyboard:
 # play on the main menu, level one on the level screen, Escape opens the exit popup, its no
 # button returns to the step scene. Each step waits for the scene's first settled frame, which
-# the program saves with --frames, so the test follows the game at whatever speed it runs.
+# the program saves with --frames, so the test follows the game at whatever speed it runs. A
+# button that is still locked (the play button growing in, the landscape's intro) ignores a
+# click, so a click is repeated until the next scene's frame is there instead of sleeping
+# against the game's own timers.
 #   window_mouse_test.sh PROGRAM ASSETS WORKDIR
 set -euo pipefail
 program="$1"
@@ -29,14 +32,14 @@ fail() {
   exit 1
 }
 
+frames_of() { find "$frames" -name "*-$1-start.png" 2>/dev/null | wc -l || true; }
+
 # Waits until the COUNT-th settled frame of SCENE has been saved.
 wait_for() {
   local scene="$1" count="${2:-1}"
   for _ in $(seq 1 600); do
     kill -0 $game 2>/dev/null || fail "the game stopped while waiting for $scene"
-    local n
-    n=$(find "$frames" -name "*-$scene-start.png" 2>/dev/null | wc -l || true)
-    [ "$n" -ge "$count" ] && return 0
+    [ "$(frames_of "$scene")" -ge "$count" ] && return 0
     sleep 0.2
   done
   fail "no settled frame of $scene"
@@ -57,16 +60,23 @@ click() {
   xdotool mousemove "$x" "$y" mousedown 1 sleep 0.1 mouseup 1
 }
 
+# Clicks a design-space point until the COUNT-th settled frame of SCENE is saved.
+click_until() {
+  local scene="$1" count="$2" x="$3" y="$4"
+  for _ in $(seq 1 60); do
+    click "$x" "$y"
+    for _ in $(seq 1 5); do
+      [ "$(frames_of "$scene")" -ge "$count" ] && return 0
+      sleep 0.2
+    done
+  done
+  fail "clicking ($x, $y) never led to $scene"
+}
+
 wait_for HelloWorld
-sleep 3            # the play button grows in during its first seconds
-click 367 172
-wait_for LevelScreen
-sleep 4.5          # the landscape's intro locks the buttons for 4 s
-click 238 588
-wait_for MakingView1
+click_until LevelScreen 1 367 172
+click_until MakingView1 1 238 588
 xdotool key --window "$window" Escape
 wait_for Ad_Popup
-sleep 0.5
-click 500 350      # no: back to the step scene, as it was
-wait_for MakingView1 2
+click_until MakingView1 2 500 350 # no: back to the step scene, as it was
 echo "window test: menu, level screen, step scene, popup and back, with the mouse and keys"
