@@ -13,7 +13,7 @@ set(QUILLAMON_INSTALL_ASSETDIR "${CMAKE_INSTALL_DATADIR}/games/quillamon" CACHE 
 set(QUILLAMON_LICENSE "MIT" CACHE STRING "SPDX name of the project's licence (see dist/copyright)")
 set(QUILLAMON_MAINTAINER "Quillamon developers <quillamon@example.org>" CACHE STRING
     "Maintainer of the Debian package")
-set(QUILLAMON_SCREENSHOT_URL "https://quillamon.org/screenshots" CACHE STRING
+set(QUILLAMON_SCREENSHOT_URL "https://quillamon.example.org/screenshots" CACHE STRING
     "Where the screenshots of the metainfo are published (the 'screenshots' target makes them)")
 set(QUILLAMON_APP_ID "org.quillamon.Quillamon")
 
