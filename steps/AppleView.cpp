@@ -194,7 +194,7 @@ void AppleView::touchEnded(qe::Vec2) {
 void AppleView::takePeeler() {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     peelerActive_ = true;
     parts_.peelerPanel->setVisible(false);
     parts_.peeler->setVisible(true);
@@ -249,7 +249,7 @@ void AppleView::peelerBack() {
 
 void AppleView::takeKnife() {
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     knifeActive_ = true;
     snd.PlayEffect("panal_tap.mp3");
     // A knife caught while it is still coming down stays in the hand.
@@ -342,7 +342,7 @@ void AppleView::knifeBack() {
 
 void AppleView::intoBowl() {
     Parts& s = parts_;
-    touchLock_ = 1;
+    lockTouch();
     snd.PlayEffect("tapbutton.mp3");
     stage_ = Stage::Next;
 

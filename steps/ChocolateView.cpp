@@ -70,7 +70,7 @@ std::string ChocolateView::coatPicture(int chocolate) {
 }
 
 bool ChocolateView::buildContent() {
-    touchLock_ = 1;
+    lockTouch();
     buildStoveAndPan();
     buildChoices();
     buildCandy();
@@ -149,7 +149,7 @@ void ChocolateView::buildCandy() {
 // ---- Call-backs ----
 
 void ChocolateView::unlockAfter(float seconds) {
-    scheduleOnce([this](float dt) { TouchEnabled(dt); }, seconds, "");
+    lockTouchFor(seconds);
 }
 
 void ChocolateView::TouchEnabled(float dt) {
@@ -235,7 +235,7 @@ void ChocolateView::hidePage(int first, float delay, float duration) {
 void ChocolateView::switchPage(qe::Sprite* arrow) {
     snd.PlayEffect("tapbutton.mp3");
     Gen.PressButton(arrow, 1);
-    touchLock_ = 1;
+    lockTouch();
     const bool toSecond = page_ == kPageOne;
     hidePage(toSecond ? 1 : 4, 0.f, 0.2f);
     showPage(toSecond ? 4 : 1, 0.2f, 0.3f);
@@ -245,7 +245,7 @@ void ChocolateView::switchPage(qe::Sprite* arrow) {
 
 void ChocolateView::pickChocolate(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
-    touchLock_ = 1;
+    lockTouch();
     Gen.ClearInstruction(this);
     dragPiece_->setTexture(numbered("C_P_%d.png", i));
     dragPiece_->setPosition(p);
@@ -294,7 +294,7 @@ void ChocolateView::chocolateBack() {
 void ChocolateView::takeSpoon(qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     spoon_->setPosition(p);
     dragSpoon_ = true;
 }
@@ -348,7 +348,7 @@ void ChocolateView::moveOn() {
     // The dip is judged by the probe below-left of the finger, so the hint ends where the finger
     // must be for the probe to cover the pan: a hint that ended on the pan could never be done.
     Gen.SetMoveInstruction(this, design(kCandyRest), design(kPanAside + kProbeOffset), 3.f);
-    touchLock_ = 1;
+    lockTouch();
     unlockAfter(3.f);
 }
 
@@ -356,7 +356,7 @@ void ChocolateView::takeCandy(qe::Vec2 p) {
     page_ = kHeld;
     snd.PlayEffect("put_tool.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     dragCandy_ = true;
     candy_->setPosition(p);
     candy_->runAction(qe::rotateTo(0.3f, -120.f));

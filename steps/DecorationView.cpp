@@ -233,7 +233,7 @@ qe::Button* DecorationView::itemButton(int category, int item) const {
 void DecorationView::Instuction(float) {}
 
 void DecorationView::ToolEnabled(float) {
-    touchLock_ = 0;
+    unlockTouch();
 }
 
 void DecorationView::touchBegan(qe::Vec2 p) {
@@ -251,7 +251,7 @@ bool DecorationView::categoryTouch(qe::Vec2 p) {
         candyHintShown_ = false;
         Gen.ClearInstruction(this);
         snd.PlayEffect("panal_tap.mp3");
-        touchLock_ = 1;
+        lockTouch();
         snd.StartSound(1);
         Gen.PressButton(button, 1);
         stage_ = Stage::Browsing;

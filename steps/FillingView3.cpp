@@ -136,7 +136,7 @@ bool FillingView3::buildContent() {
     draggedStick_ = Gen.GetSprite(draggedStick_, this, 2, kDraggedStickAway, kDraggedStickZ);
 
     stage_ = kFruitJuice;
-    touchLock_ = 0;
+    unlockTouch();
     hintFrom(restPlace(kFruitJuice), kHintDelay);
     return true;
 }
@@ -205,7 +205,7 @@ void FillingView3::hintFrom(qe::Vec2 designFrom, float delay) {
 }
 
 void FillingView3::unlockAfter(float seconds) {
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, seconds, "");
+    lockTouchFor(seconds);
 }
 
 // ---- Touches ----
@@ -256,7 +256,7 @@ void FillingView3::touchEnded(qe::Vec2) {
 void FillingView3::pickUp(Tool t) {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     dragging_[t] = true;  // it stays where it is until the first move
 }
 
@@ -310,7 +310,7 @@ void FillingView3::toolBack(Tool t) {
 void FillingView3::pickStick(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     dragging_[kDraggedStick] = true;
     shelf_[i - 1]->setVisible(false);
     const std::string picture = numbered("V3_Stick_%d.png", i);

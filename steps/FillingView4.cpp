@@ -260,7 +260,7 @@ void FillingView4::swipeCups(int d) {
 void FillingView4::tapCup(qe::Vec2 p) {
     qe::Sprite* c = cup(currentCup_);
     if (!c->boundingBox().containsPoint(cupStrip_->convertToNodeSpace(p))) return;
-    touchLock_ = 1;
+    lockTouch();
     hand_->stopAllActions();
     hand_->setPosition(design(kHandAway));
     c->runAction(qe::jumpTo(kJumpSeconds, c->position(), kJumpHeight, 2));
@@ -300,7 +300,7 @@ void FillingView4::tapMachine(qe::Vec2 p) {
 void FillingView4::fill(int f) {
     snd.PlayEffect("bake_button.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     fillingMachine_ = f;
     machineButton(f)->setTexture("V4_M_On.png");
 
@@ -317,7 +317,7 @@ void FillingView4::fill(int f) {
     scheduleOnce([this](float dt) { ShowPartical(dt); }, kParticleDelay, "");
     scheduleToolDoneSound(kFillDone);
     scheduleOnce([this](float dt) { OffMachine(dt); }, kFillDone, "");
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, kFillDone, "");
+    lockTouchFor(kFillDone);
 }
 
 void FillingView4::makeFlavour(int f) {
@@ -325,7 +325,7 @@ void FillingView4::makeFlavour(int f) {
     Gen.ClearInstruction(this);
     View4Fruit = f;
     // Nothing more may start on the way out (a second exit, a swipe, a fill).
-    touchLock_ = 1;
+    lockTouch();
     leaving_ = true;
     finishWith(3);
 }

@@ -173,7 +173,7 @@ bool FridgeView::buildContent() {
     dropTarget_->setScale(3.f * SCALE_RATIO);
 
     stage_ = kDoorShut;
-    touchLock_ = 1;
+    lockTouch();
     Gen.SetScaleInstruction(this, dropTarget_->position(), 0.5f);
     unlockAfter(1.0f);
     return true;
@@ -232,11 +232,14 @@ void FridgeView::buildBar() {
 // ---- Call-backs ----
 
 void FridgeView::unlockAfter(float seconds) {
-    scheduleOnce([this](float dt) { TouchEnabled(dt); }, seconds, "");
+    lockTouchFor(seconds);
 }
 
-void FridgeView::TouchEnabled(float) {
-    touchLock_ = 0;
+void FridgeView::TouchEnabled(float dt) {
+    TouchEnable(dt);
+}
+
+void FridgeView::onTouchUnlocked() {
     if (stage_ == kLoaded || stage_ == kFreezing)
         Gen.SetScaleInstruction(this, freezeButtonWorld(), 0.1f);
     if (stage_ == kFreezing && level_ == 1) {
@@ -308,7 +311,7 @@ void FridgeView::openDoor() {
 void FridgeView::takeMould(qe::Vec2 p) {
     Gen.ClearInstruction(this);
     snd.PlayEffect("panal_tap.mp3");
-    touchLock_ = 1;
+    lockTouch();
     dragging_ = true;
     mould_->setPosition(p);
 }
@@ -348,7 +351,7 @@ void FridgeView::startFreezing() {
     Gen.ClearInstruction(this);
     snd.PlayEffect("bake_button.mp3");
     snd.PlayLoop("bake_working.mp3");
-    touchLock_ = 1;
+    lockTouch();
     pressButtonLook();
     barFrame_->setVisible(true);
     barFill_->setVisible(true);
@@ -364,7 +367,7 @@ void FridgeView::stopFreezing() {
     Gen.ClearInstruction(this);
     snd.StopSound(0);  // ends the working loop
     snd.PlayEffect("bake_button.mp3");
-    touchLock_ = 1;
+    lockTouch();
     pressButtonLook();
     particle_->runAction(qe::sequence(qe::fadeOut(0.5f), qe::hide()));
     scheduleOnce([this](float dt) { SetCandy(dt); }, 0.5f, "SetCandy");
@@ -404,7 +407,7 @@ void FridgeView::knockCoverOff() {
     Gen.ClearInstruction(this);
     stage_ = kCoverOff;
     snd.PlayEffect("panal_tap.mp3");
-    touchLock_ = 1;
+    lockTouch();
     const float rise = level_ == 3 ? 430.f : 380.f;
     for (qe::Node* piece : covers_)
         piece->runAction(qe::sequence(

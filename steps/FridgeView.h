@@ -39,6 +39,11 @@ class FridgeView : public StepScene {
     static int pictureLevel();
 
     void TouchEnabled(float dt);
+
+  protected:
+    void onTouchUnlocked() override;
+
+  public:
     void SetCandy(float dt);
     void Instuction(float dt) override;
 

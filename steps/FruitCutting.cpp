@@ -374,7 +374,7 @@ void FruitCutting::choose(int k) {
     Parts& s = parts_;
     s.selectText->runAction(qe::scaleTo(0.5f, 0.f));
     snd.PlayEffect("panal_tap.mp3");
-    touchLock_ = 1;
+    lockTouch();
     for (qe::Sprite* plate : s.plate) {
         plate->stopAllActions();
         plate->runAction(after(0.2f, qe::scaleTo(0.3f, 0.f)));
@@ -408,7 +408,7 @@ void FruitCutting::takeKnife() {
     s.knife->setLocalZOrder(kKnifeHeldZ);
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     knifeDragging_ = true;
 }
 
@@ -532,7 +532,7 @@ void FruitCutting::tip() {
 void FruitCutting::takeBowl() {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     bowlDragging_ = true;
     parts_.bowl->stopAllActions();
     parts_.bowl->setOpacity(0);  // lifted: no shadow under it
@@ -573,7 +573,7 @@ void FruitCutting::bowlBack() {
 void FruitCutting::takeLid() {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     lidDragging_ = true;
     parts_.lidPanel->stopAllActions();
 }

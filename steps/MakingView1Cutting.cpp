@@ -106,7 +106,7 @@ void MakingView1::tipIntoBowl() {
         parts_.bowlPiece[j - 1]->runAction(
             qe::sequence(qe::delayTime(5.f), qe::delayTime(0.1f * float(j)), qe::show()));
     }
-    touchLock_ = 1;
+    lockTouch();
     unlockTouchAfter(7.f);
     scheduleToolDoneSound(7.2f);
     showNextButton(7.f);

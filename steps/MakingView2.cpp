@@ -166,7 +166,7 @@ void MakingView2::touchEnded(qe::Vec2) {
 void MakingView2::pickUp(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     View2Flavour = i;
     picked_ = i;
     dragged_->stopAllActions();

@@ -91,7 +91,7 @@ bool MakingView3::buildContent() {
     doneEffectNode_ = bowl_;
 
     stage_ = kMilk;
-    touchLock_ = 0;
+    unlockTouch();
     hintFrom(restPlace(kMilk), kHintDelay);
     return true;
 }
@@ -151,7 +151,7 @@ void MakingView3::praiseAfter(float seconds) {
 }
 
 void MakingView3::unlockAfter(float seconds) {
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, seconds, "");
+    lockTouchFor(seconds);
 }
 
 // ---- Touches ----
@@ -185,7 +185,7 @@ void MakingView3::touchEnded(qe::Vec2) {
 void MakingView3::pickUp(int k, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     tool(k)->setVisible(false);
     copy(k)->setPosition(p);
     dragging_[k - 1] = true;

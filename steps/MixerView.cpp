@@ -348,7 +348,7 @@ qe::Sprite* MixerView::toolSprite(Tool tool) const {
 void MixerView::pickUp(Tool tool, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     Gen.ClearInstruction(this);
-    touchLock_ = 1;
+    lockTouch();
     dragging_ = tool;
     if (tool >= Tool::Copy1) parts_.panel[int(tool) - int(Tool::Copy1)]->setVisible(false);
     toolSprite(tool)->setPosition(p);

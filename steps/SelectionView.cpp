@@ -176,7 +176,7 @@ void SelectionView::touchEnded(qe::Vec2) {
 
 void SelectionView::chooseShape(int n) {
     snd.PlayEffect("panal_tap.mp3");
-    touchLock_ = 1;
+    lockTouch();
     Gen.PressButton(shapes_[n - 1], 1);
     View1Shape = n;
     stage_ = Stage::MouldArriving;
@@ -215,7 +215,7 @@ void SelectionView::slideShapesLeft() {
 
 void SelectionView::takeJug(qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
-    touchLock_ = 1;
+    lockTouch();
     dragging_ = true;
     stage_ = Stage::Dragging;
     jug_->setPosition(p);

@@ -44,7 +44,7 @@ bool StepScene::init() {
     };
     touch->onTouchMoved = [this](const qe::Touch& t) { touchMoved(t.location); };
     touch->onTouchEnded = [this](const qe::Touch& t) { touchEnded(t.location); };
-    touch->onTouchCancelled = [this](const qe::Touch& t) { touchEnded(t.location); };
+    touch->onTouchCancelled = [this](const qe::Touch& t) { touchCancelled(t.location); };
     addTouchListener(std::move(touch));
 
     buildBackground();
@@ -130,7 +130,7 @@ bool StepScene::panelTouch(qe::Vec2 p) {
     }
     // Scale 0 until the step is done: its box is empty and cannot be hit before.
     if (nextButton_ && nextButton_->boundingBox().containsPoint(p) && touchLock_ == 0) {
-        touchLock_ = 1;
+        lockTouch();
         Gen.PressButton(nextButton_, 0);
         snd.PlayEffect(kTap);
         onNextPressed();
@@ -159,12 +159,58 @@ void StepScene::onNextPressed() {
 }
 
 void StepScene::TouchEnable(float) {
-    touchLock_ = 0;
+    unlockTouch();
+    onTouchUnlocked();
+}
+
+namespace {
+constexpr const char* kUnlockKey = "touch unlock";
 }
 
 void StepScene::lockTouchFor(float seconds) {
     touchLock_ = 1;
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, seconds, "");
+    scheduleOnce([this](float dt) { TouchEnable(dt); }, seconds, kUnlockKey);
+}
+
+void StepScene::lockTouch() {
+    touchLock_ = 1;
+    unschedule(kUnlockKey);
+}
+
+void StepScene::unlockTouch() {
+    unschedule(kUnlockKey);
+    touchLock_ = 0;
+}
+
+qe::Node* StepScene::pickUpTool(qe::Node* tool, qe::Vec2 rest) {
+    tool->stopAllActions();
+    Gen.ClearInstruction(this);
+    carried_ = tool;
+    carriedRest_ = rest;
+    return tool;
+}
+
+void StepScene::dropTool() {
+    carried_ = nullptr;
+}
+
+void StepScene::putToolBack() {
+    carried_ = nullptr;
+}
+
+void StepScene::glideToolBack(qe::Vec2 hintFrom, qe::Vec2 hintTo) {
+    if (!carried_) return;
+    carried_->stopAllActions();
+    carried_->runAction(qe::moveTo(kGlideBackTime, carriedRest_));
+    carried_ = nullptr;
+    lockTouchFor(kGlideBackTime);
+    if (hintFrom != hintTo) hint(hintFrom, hintTo, kGlideBackTime);
+}
+
+void StepScene::touchCancelled(qe::Vec2 p) {
+    if (!carried_) return;
+    touchEnded(p);
+    glideToolBack();
 }
 
 void StepScene::finishWith(int exitCode, float delay) {

@@ -23,9 +23,21 @@
 //
 // A touch that begins goes first to the panel (more, level, next: independent checks, in that
 // order), then to touchBegan() unless the panel has just opened the exit popup. The touch is
-// always claimed, so touchMoved/touchEnded see every touch touchBegan saw (a cancelled touch
-// arrives as touchEnded). The back key opens the exit popup (or, per row, leaves with code 2).
-// While the popup is up the scene is paused: no actions, timers or input.
+// always claimed, so touchMoved and then touchEnded or touchCancelled see every touch
+// touchBegan saw. A touch is cancelled when a scene is pushed over this one (the exit popup) or
+// replaces it; the default touchCancelled puts a carried tool back (see "Carrying a tool"). The
+// back key opens the exit popup (or, per row, leaves with code 2). While the popup is up the
+// scene is paused: no actions, timers or input.
+//
+// Carrying a tool: a scene calls pickUpTool(tool, rest) when the finger takes a tool (its own
+// movement stops there, so a tool still sliding in never fights the finger, and the hint hand
+// goes), moves it in touchMoved and decides a drop there (dropTool), and on a let-go before the
+// drop puts it back: its own glide-back, then putToolBack(), or the frame's glideToolBack(). A
+// cancel is never a drop.
+//
+// Touch lock: lockTouch() locks until unlockTouch(); lockTouchFor(s) locks and unlocks after s
+// seconds. Both replace any unlock still pending, so an earlier short lock never ends a later
+// one.
 //
 // Ending the step: call showNextButton() when the step is done; the panel's next button then
 // sets touchLock_ = 1, shrinks away and calls onNextPressed(), which by default sets
@@ -64,13 +76,16 @@ class StepScene : public qe::Layer {
     int touchLock() const { return touchLock_; }
     int exitCode() const { return exitCode_; }
     int cueNumber() const { return cueNumber_; }
+    // The tool the finger carries now, null when none; and where it goes back to.
+    qe::Node* carriedTool() const { return carried_; }
+    qe::Vec2 carriedRest() const { return carriedRest_; }
     qe::Sprite* moreButton() const { return moreButton_; }
     qe::Sprite* levelButton() const { return levelButton_; }
     qe::Sprite* nextButton() const { return nextButton_; }
     qe::Sprite* nextButton2() const { return nextButton2_; }
 
     // ---- Call-backs (the float is the scheduler's; they can be scheduled as they are) ----
-    // Clears the touch lock.
+    // Clears the touch lock (and any unlock still pending), then onTouchUnlocked().
     void TouchEnable(float dt = 0.f);
     // The end-of-step celebration of the scene's row, at doneEffectPoint().
     void ToolDoneSound(float dt = 0.f);
@@ -94,6 +109,13 @@ class StepScene : public qe::Layer {
     virtual void touchBegan(qe::Vec2 p) { (void)p; }
     virtual void touchMoved(qe::Vec2 p) { (void)p; }
     virtual void touchEnded(qe::Vec2 p) { (void)p; }
+    // The touch was taken away (a scene covers or replaces this one). Default: a carried tool
+    // goes back as if let go before its step was done (touchEnded while it is carried), and if
+    // the scene's let-go kept it, the frame glides it back (glideToolBack). Nothing else happens:
+    // no tap, no drop.
+    virtual void touchCancelled(qe::Vec2 p);
+    // The touch lock has just been cleared by TouchEnable. Default: nothing.
+    virtual void onTouchUnlocked() {}
     // The exit code the panel's next button sets. Default 1.
     virtual int nextExitCode() const { return 1; }
     // The panel's next button has been pressed (before touchBegan sees the same touch).
@@ -110,6 +132,21 @@ class StepScene : public qe::Layer {
     void showNextButton2(float delay = 0.f);
     // touchLock_ = 1 now, back to 0 after `seconds` (TouchEnable).
     void lockTouchFor(float seconds);
+    // touchLock_ = 1 until unlockTouch(); a pending unlock of lockTouchFor no longer fires.
+    void lockTouch();
+    void unlockTouch();
+    // ---- Carrying a tool ----
+    // The finger takes `tool`: its actions stop (it stays where it is now), the hint hand goes,
+    // and it is the carried tool until dropTool or putToolBack; `rest` (scene space) is where
+    // it goes back to. Returns the tool.
+    qe::Node* pickUpTool(qe::Node* tool, qe::Vec2 rest);
+    // The step took the carried tool (decided during a move): it is no longer carried.
+    void dropTool();
+    // The scene has started its own glide back: the tool is no longer carried.
+    void putToolBack();
+    // Glides the carried tool to its rest place in kGlideBackTime (the touch locked meanwhile),
+    // then the hint from `hintFrom` to `hintTo` when they differ; it is no longer carried.
+    void glideToolBack(qe::Vec2 hintFrom = {}, qe::Vec2 hintTo = {});
     // exitCode_ = code, transition() after `delay` (a second call replaces the first).
     void finishWith(int exitCode, float delay = kTransitionDelay);
     void scheduleInstuction(float delay);
@@ -149,6 +186,8 @@ class StepScene : public qe::Layer {
 
   private:
     void buildBackground();
+    qe::Node* carried_ = nullptr;
+    qe::Vec2 carriedRest_;
     float pendingNext_ = -1.f;  // showNextButton asked for before the panel was built
     float pendingNext2_ = -1.f;
     // True when it opened the exit popup.

@@ -89,6 +89,7 @@ void Director::replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds) {
     }
     finishFade();
     std::shared_ptr<Scene> old = stack_.back();
+    events_.cancelTouches(old.get());
     stack_.back() = scene;
     exitScene(old.get());
     events_.reset();
@@ -113,6 +114,7 @@ void Director::pushScene(std::shared_ptr<Scene> scene) {
         return;
     }
     finishFade();
+    if (!stack_.empty()) events_.cancelTouches(stack_.back().get());
     stack_.push_back(scene);
     enterScene(scene.get());
 }
@@ -124,6 +126,7 @@ void Director::popScene() {
     }
     finishFade();
     std::shared_ptr<Scene> top = stack_.back();
+    events_.cancelTouches(top.get());
     stack_.pop_back();
     exitScene(top.get());
 }
@@ -138,6 +141,7 @@ void Director::replaceAllScenes(std::shared_ptr<Scene> scene, float fadeSeconds)
         return;
     }
     finishFade();
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) events_.cancelTouches(it->get());
     std::vector<std::shared_ptr<Scene>> old;
     old.swap(stack_);
     for (auto it = old.rbegin(); it != old.rend(); ++it) exitScene(it->get());

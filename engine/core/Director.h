@@ -13,6 +13,9 @@
 //    it was. Popping the last scene does nothing but log a warning.
 //  - replaceAllScenes(s, fade): like replaceScene, but every scene of the stack is stopped and
 //    released (the top one at the end of the fade).
+//  Every touch a scene has claimed ends as a cancel (onTouchCancelled, not onTouchEnded) when
+//  the scene is covered by a push, replaced or popped; the finger's later moves and lift reach
+//  nobody.
 #pragma once
 
 #include <memory>

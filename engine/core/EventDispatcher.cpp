@@ -113,6 +113,32 @@ void EventDispatcher::dispatchKey(Scene* scene, KeyCode key, bool pressed) {
     }
 }
 
+void EventDispatcher::cancelTouches(Scene* scene) {
+    if (!scene) return;
+    // Taken out first: a cancel call-back may start or end touches of its own.
+    std::vector<Active> ending;
+    for (auto it = touches_.begin(); it != touches_.end();) {
+        if (it->second.scene == scene) {
+            ending.push_back(std::move(it->second));
+            it = touches_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Active& a : ending) {
+        Touch touch = a.touch;
+        touch.previousLocation = touch.location;
+        for (const Claim& c : a.claims) {
+            std::shared_ptr<Node> n = c.node.lock();
+            std::shared_ptr<TouchListener> l = c.listener.lock();
+            if (!n || !l || !l->enabled || !n->isRunning() || n->scene() != scene) continue;
+            const auto& ls = n->touchListeners();
+            if (std::find(ls.begin(), ls.end(), l) == ls.end()) continue;
+            if (l->onTouchCancelled) l->onTouchCancelled(touch);
+        }
+    }
+}
+
 void EventDispatcher::reset() {
     touches_.clear();
 }

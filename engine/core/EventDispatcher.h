@@ -18,7 +18,12 @@ class EventDispatcher {
   public:
     void dispatchTouch(Scene* scene, TouchPhase phase, int id, Vec2 location);
     void dispatchKey(Scene* scene, KeyCode key, bool pressed);
-    // Forgets every touch in progress (scene changes): their claimers hear nothing more.
+    // Ends every touch in progress that began on `scene` as a cancel: each claimer that is still
+    // running hears onTouchCancelled once, at the touch's last location, and nothing more of it.
+    // The Director calls it when `scene` is covered (a push) or leaves (a replace or a pop),
+    // before the scene stops, so a held tool can be put back.
+    void cancelTouches(Scene* scene);
+    // Forgets every touch in progress: their claimers hear nothing more.
     void reset();
     size_t activeTouches() const { return touches_.size(); }
 

@@ -22,9 +22,11 @@ class Probe : public StepScene {
         return makeScene<Probe>(name, name);
     }
     using StepScene::finishWith;
+    using StepScene::lockTouch;
     using StepScene::lockTouchFor;
     using StepScene::scheduleStopSound;
     using StepScene::showNextButton;
+    using StepScene::unlockTouch;
     int toolTouches = 0;
     int built = 0;
 
@@ -139,6 +141,40 @@ TEST_F(FrameTest, LevelButtonWithTheLockSetDoesNothing) {
     EXPECT_EQ(probe->touchLock(), 0) << "TouchEnable cleared it";
     drv.tap(levelAt);
     EXPECT_EQ(drv.director().stackSize(), 2u);
+}
+
+// The latest lock decides when the touch comes back: an unlock still pending from an earlier,
+// shorter lock never ends a later one.
+TEST_F(FrameTest, AnEarlierUnlockNeverEndsALaterLock) {
+    const struct {
+        const char* name;
+        bool forever;          // the later lock is lockTouch(), else lockTouchFor(2)
+        double unlockedAfter;  // seconds from the first lock; < 0: still locked after 5 s
+    } cases[] = {{"a longer timed lock", false, 2.3}, {"a lock until told", true, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("FridgeView");
+        probe->lockTouchFor(0.5f);
+        drv.advance(0.2);
+        if (c.forever)
+            probe->lockTouch();
+        else
+            probe->lockTouchFor(2.f);
+        drv.advance(0.5);
+        EXPECT_EQ(probe->touchLock(), 1) << "the first lock's unlock is gone";
+        drv.tap(levelAt);
+        EXPECT_EQ(drv.director().stackSize(), 1u);
+        drv.advance(c.forever ? 4.3 : c.unlockedAfter - 0.7);
+        EXPECT_EQ(probe->touchLock(), c.forever ? 1 : 0);
+        if (c.forever) {
+            probe->unlockTouch();
+            EXPECT_EQ(probe->touchLock(), 0);
+        }
+        drv.tap(levelAt);
+        EXPECT_EQ(drv.director().stackSize(), 2u);
+        qe::Director::resetInstance();
+        qe::Director::instance().setDesignResolution(768, 1024);
+    }
 }
 
 TEST_F(FrameTest, LevelButtonAndBackKeyOpenThePopupWithTheirSounds) {

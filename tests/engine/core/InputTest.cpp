@@ -30,6 +30,9 @@ class InputClaim : public CoreFixture {
         l->onTouchEnded = [this, name](const Touch& t) {
             log.push_back(name + ":ended start " + std::to_string(int(t.startLocation.x)));
         };
+        l->onTouchCancelled = [this, name](const Touch& t) {
+            log.push_back(name + ":cancelled at " + std::to_string(int(t.location.x)));
+        };
         n->addTouchListener(l);
         return l;
     }
@@ -170,4 +173,74 @@ TEST_F(InputClaim, PopupPopsItselfFromItsOwnTouch) {
     EXPECT_TRUE(log.empty());  // that touch belonged to the popup
     driver->tap({2, 2});
     EXPECT_EQ(log, (std::vector<std::string>{"below:began", "below:ended start 2"}));
+}
+
+// A touch held on a scene ends as a cancel, once, at its last place, whichever way the scene is
+// covered or leaves; the finger's later moves and lift reach nobody, and a fresh touch on the
+// scene that is back on top works as usual.
+TEST_F(InputClaim, HeldTouchEndsAsACancelWhenItsSceneIsCoveredOrLeaves) {
+    enum class Change { Push, Replace, ReplaceAll, PopUnder };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {{"push", Change::Push},
+                 {"replace", Change::Replace},
+                 {"replace all", Change::ReplaceAll},
+                 {"pop", Change::PopUnder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto held = Scene::create();
+        if (c.change == Change::PopUnder)
+            driver->director().pushScene(held);
+        else
+            driver->director().replaceScene(held, 0);
+        auto claimer = child(held.get(), 0), watcher = child(held.get(), 1);
+        listen(claimer.get(), "claimer", true, false);
+        listen(watcher.get(), "watcher", false, false);  // saw the press, did not claim it
+        driver->touchDown({3, 3});
+        driver->touchMove({7, 3});
+        auto other = Scene::create();
+        auto otherNode = child(other.get(), 0);
+        listen(otherNode.get(), "other", true, true);
+        switch (c.change) {
+            case Change::Push:
+                driver->director().pushScene(other);
+                break;
+            case Change::Replace:
+                driver->director().replaceScene(other, 0);
+                break;
+            case Change::ReplaceAll:
+                driver->director().replaceAllScenes(other, 0);
+                break;
+            case Change::PopUnder:
+                driver->director().popScene();
+                break;
+        }
+        EXPECT_EQ(driver->director().eventDispatcher().activeTouches(), 0u);
+        driver->touchMove({9, 3});
+        driver->touchUp({9, 3});
+        EXPECT_EQ(log,
+                  (std::vector<std::string>{"watcher:began", "claimer:began",
+                                            "claimer:moved 7 from 3", "claimer:cancelled at 7"}));
+        if (c.change == Change::Push) {
+            driver->director().popScene();
+            log.clear();
+            driver->tap({4, 4});
+            EXPECT_EQ(log, (std::vector<std::string>{"watcher:began", "claimer:began",
+                                                     "claimer:ended start 4"}));
+        }
+        qe::Director::instance().replaceAllScenes(scene, 0);
+    }
+}
+
+// A touch that began on another scene is not the covered scene's to cancel.
+TEST_F(InputClaim, ACancelReachesOnlyTheTouchesOfTheCoveredScene) {
+    listen(scene.get(), "below", true, true);
+    auto popup = Scene::create();
+    listen(popup.get(), "popup", true, true);
+    driver->director().pushScene(popup);
+    driver->touchDown({1, 1});
+    driver->director().pushScene(Scene::create());
+    EXPECT_EQ(log, (std::vector<std::string>{"popup:began", "popup:cancelled at 1"}));
 }
