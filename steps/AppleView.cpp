@@ -193,9 +193,9 @@ void AppleView::touchEnded(qe::Vec2) {
 
 void AppleView::takePeeler() {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
     peelerActive_ = true;
+    pickUpTool(parts_.peeler, parts_.peelerPanel->position());
     parts_.peelerPanel->setVisible(false);
     parts_.peeler->setVisible(true);
 }
@@ -210,6 +210,7 @@ void AppleView::peelerMoved(qe::Vec2 p) {
 void AppleView::strokeDone(int k) {
     Parts& s = parts_;
     peelerActive_ = false;
+    dropTool();
     s.peeler->runAction(qe::sequence(qe::moveTo(0.2f, design(kStroke[k - 1].target)),
                                      qe::delayTime(0.5f), qe::moveBy(0.8f, design(600, 0))));
     cueAfter(kCuePeel, 0.5f);
@@ -238,6 +239,7 @@ void AppleView::strokeDone(int k) {
 void AppleView::peelerBack() {
     Parts& s = parts_;
     peelerActive_ = false;
+    putToolBack();
     s.peeler->runAction(qe::sequence(qe::moveTo(kGlideBackTime, s.peelerPanel->position()),
                                      qe::place(kPeelerBackUnscaled)));
     s.peelerPanel->runAction(after(kGlideBackTime, qe::show()));
@@ -248,12 +250,11 @@ void AppleView::peelerBack() {
 // ---- Cutting ----
 
 void AppleView::takeKnife() {
-    Gen.ClearInstruction(this);
     lockTouch();
     knifeActive_ = true;
     snd.PlayEffect("panal_tap.mp3");
     // A knife caught while it is still coming down stays in the hand.
-    parts_.knife->stopAllActions();
+    pickUpTool(parts_.knife, design(kKnifeHome));
     if (stage_ == Stage::Quarters) parts_.knife->runAction(qe::rotateBy(0.3f, -90.f));
 }
 
@@ -275,6 +276,7 @@ void AppleView::knifeMoved(qe::Vec2 p) {
 void AppleView::halve() {
     Parts& s = parts_;
     knifeActive_ = false;
+    dropTool();
     s.knife->runAction(qe::sequence(qe::moveTo(0.2f, design(kHalvingStart)),
                                     qe::moveBy(0.8f, design(kHalvingStroke)),
                                     qe::moveTo(0.5f, design(kKnifeHome))));
@@ -301,6 +303,7 @@ void AppleView::cutQuarter(int side) {
     Parts& s = parts_;
     const int other = 1 - side;
     knifeActive_ = false;
+    dropTool();
     s.knife->runAction(qe::sequence(
         qe::moveTo(0.2f, design(kQuarterStart[side])), qe::moveBy(0.8f, design(kQuarterStroke)),
         qe::spawn(qe::moveTo(0.5f, design(kKnifeHome)), qe::rotateTo(0.5f, 0.f))));
@@ -330,6 +333,7 @@ void AppleView::cutQuarter(int side) {
 void AppleView::knifeBack() {
     Parts& s = parts_;
     knifeActive_ = false;
+    putToolBack();
     s.knife->runAction(qe::spawn(qe::moveTo(kGlideBackTime, design(kKnifeHome)),
                                  qe::rotateTo(kGlideBackTime, 0.f)));
     lockTouchFor(kGlideBackTime);

@@ -246,7 +246,7 @@ void ChocolateView::switchPage(qe::Sprite* arrow) {
 void ChocolateView::pickChocolate(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
-    Gen.ClearInstruction(this);
+    pickUpTool(dragPiece_, options_[i - 1]->position());
     dragPiece_->setTexture(numbered("C_P_%d.png", i));
     dragPiece_->setPosition(p);
     options_[i - 1]->setOpacity(0);  // the plate stays
@@ -268,6 +268,7 @@ void ChocolateView::playPan(int firstFrame, int lastFrame, float perFrame, bool 
 void ChocolateView::dropChocolate() {
     snd.PlayEffect("put_tool.mp3");
     dragChoco_ = false;
+    dropTool();
     dragPiece_->setPosition(kDroppedX, kDroppedY);
     panContent_->setTexture(numbered("new_pan_mixter%d_%d.png", ChocoNO, 1));
     playPan(2, 5, 0.8f, false);
@@ -282,6 +283,7 @@ void ChocolateView::dropChocolate() {
 
 void ChocolateView::chocolateBack() {
     dragChoco_ = false;
+    putToolBack();
     qe::Sprite* option = options_[chosen_ - 1];
     dragPiece_->runAction(qe::sequence(qe::moveTo(kGlideBackTime, option->position()),
                                        qe::place({kReturnedX, kReturnedY})));
@@ -293,14 +295,15 @@ void ChocolateView::chocolateBack() {
 
 void ChocolateView::takeSpoon(qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
+    pickUpTool(spoon_, design(kSpoonRest));
     spoon_->setPosition(p);
     dragSpoon_ = true;
 }
 
 void ChocolateView::stir() {
     dragSpoon_ = false;
+    dropTool();
     std::vector<qe::ActionPtr> round;
     for (int k = 0; k < 4; ++k) round.push_back(qe::moveTo(kStirTimes[k], design(kStirPath[k])));
     spoon_->runAction(qe::sequence(qe::repeat(qe::sequence(std::move(round)), kStirRounds),
@@ -328,6 +331,7 @@ void ChocolateView::meltDone() {
 
 void ChocolateView::spoonBack() {
     dragSpoon_ = false;
+    putToolBack();
     spoon_->runAction(qe::moveTo(kGlideBackTime, design(kSpoonRest)));
     unlockAfter(kGlideBackTime);
 }
@@ -355,8 +359,8 @@ void ChocolateView::moveOn() {
 void ChocolateView::takeCandy(qe::Vec2 p) {
     page_ = kHeld;
     snd.PlayEffect("put_tool.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
+    pickUpTool(candy_, design(kCandyRest));
     dragCandy_ = true;
     candy_->setPosition(p);
     candy_->runAction(qe::rotateTo(0.3f, -120.f));
@@ -364,6 +368,7 @@ void ChocolateView::takeCandy(qe::Vec2 p) {
 
 void ChocolateView::dip() {
     dragCandy_ = false;
+    dropTool();
     candy_->runAction(qe::sequence(
         qe::moveTo(0.2f, design(390, 510)),
         qe::repeat(
@@ -383,6 +388,7 @@ void ChocolateView::dip() {
 void ChocolateView::candyBack() {
     page_ = kMelted;
     dragCandy_ = false;
+    putToolBack();
     candy_->runAction(qe::spawn(qe::moveTo(kGlideBackTime, design(kCandyRest)),
                                 qe::rotateTo(kGlideBackTime, 0.f)));
     unlockAfter(kGlideBackTime);

@@ -255,14 +255,15 @@ void FillingView3::touchEnded(qe::Vec2) {
 
 void FillingView3::pickUp(Tool t) {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
+    pickUpTool(tool(t), design(restPlace(int(t) + 1)));
     dragging_[t] = true;  // it stays where it is until the first move
 }
 
 void FillingView3::pour(int stage) {
     const Pour& row = kPour[stage - 1];
     dragging_[row.tool] = false;
+    dropTool();
     Gen.FillAction(tool(row.tool), design(row.at), row.direction, row.angle);
     for (int l = 0; l < kLayers; ++l)
         if (row.layers[l] >= 0) runTo(layer_[l], row.layers[l]);
@@ -299,6 +300,7 @@ void FillingView3::slideSticksIn() {
 
 void FillingView3::toolBack(Tool t) {
     dragging_[t] = false;
+    putToolBack();
     const qe::Vec2 rest = restPlace(int(t) + 1);
     tool(t)->runAction(qe::moveTo(kGlideBackTime, design(rest)));
     unlockAfter(kGlideBackTime);
@@ -309,8 +311,8 @@ void FillingView3::toolBack(Tool t) {
 
 void FillingView3::pickStick(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
+    pickUpTool(draggedStick_, design(shelfPlace(i)));
     dragging_[kDraggedStick] = true;
     shelf_[i - 1]->setVisible(false);
     const std::string picture = numbered("V3_Stick_%d.png", i);
@@ -324,6 +326,7 @@ void FillingView3::pickStick(int i, qe::Vec2 p) {
 void FillingView3::placeStick() {
     stickPlaced_ = true;
     dragging_[kDraggedStick] = false;
+    dropTool();
     draggedStick_->runAction(qe::sequence(qe::moveTo(0.3f, mouldStick_->position()),
                                           qe::place({kStickPlacedX, kStickPlacedY})));
     snd.PlayEffect("put_tool.mp3");
@@ -336,6 +339,7 @@ void FillingView3::placeStick() {
 
 void FillingView3::stickBack() {
     dragging_[kDraggedStick] = false;
+    putToolBack();
     draggedStick_->runAction(
         qe::sequence(qe::moveTo(kGlideBackTime, design(shelfPlace(View3Stick))),
                      qe::callFunc([this] { showShelf(); })));

@@ -309,9 +309,9 @@ void FridgeView::openDoor() {
 }
 
 void FridgeView::takeMould(qe::Vec2 p) {
-    Gen.ClearInstruction(this);
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
+    pickUpTool(mould_, design(kMouldReturn));
     dragging_ = true;
     mould_->setPosition(p);
 }
@@ -319,6 +319,7 @@ void FridgeView::takeMould(qe::Vec2 p) {
 void FridgeView::dropMould() {
     snd.PlayEffect("put_tool.mp3");
     dragging_ = false;
+    dropTool();
 
     const qe::Vec2 inside = freezer_->convertToWorldSpace(innerMould_->position());
     mould_->runAction(
@@ -337,6 +338,7 @@ void FridgeView::dropMould() {
 
 void FridgeView::mouldBack() {
     dragging_ = false;
+    putToolBack();
     mould_->runAction(qe::moveTo(kGlideBackTime, design(kMouldReturn)));
     Gen.SetMoveInstruction(this, mould_->position(), freezer_->position(), kGlideBackTime);
     unlockAfter(kGlideBackTime);

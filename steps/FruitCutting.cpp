@@ -404,10 +404,9 @@ void FruitCutting::choose(int k) {
 void FruitCutting::takeKnife() {
     Parts& s = parts_;
     // A knife caught on its way in stays in the hand.
-    s.knife->stopAllActions();
+    pickUpTool(s.knife, design(kKnifeHome));
     s.knife->setLocalZOrder(kKnifeHeldZ);
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
     knifeDragging_ = true;
 }
@@ -430,6 +429,7 @@ void FruitCutting::cut(Side side) {
     qe::Sprite** layers = s.layer[side];
     qe::Sprite* line = s.line[side][step - 1];
     knifeDragging_ = false;
+    dropTool();
 
     // The knife passes between the slice it takes off and the rest of the half.
     layers[step - 1]->setLocalZOrder(1);
@@ -475,6 +475,7 @@ void FruitCutting::lastCut() {
 
 void FruitCutting::knifeBack() {
     knifeDragging_ = false;
+    putToolBack();
     parts_.knife->runAction(qe::moveTo(kGlideBackTime, design(kKnifeHome)));
     lockTouchFor(kGlideBackTime);
 }
@@ -531,10 +532,9 @@ void FruitCutting::tip() {
 
 void FruitCutting::takeBowl() {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
     bowlDragging_ = true;
-    parts_.bowl->stopAllActions();
+    pickUpTool(parts_.bowl, design(kBowlSmallAt));
     parts_.bowl->setOpacity(0);  // lifted: no shadow under it
 }
 
@@ -546,6 +546,7 @@ void FruitCutting::bowlMoved(qe::Vec2 p) {
 void FruitCutting::pourBowl() {
     Parts& s = parts_;
     bowlDragging_ = false;
+    dropTool();
     stage_ = Stage::Poured;
     Gen.FillAction(s.bowl, design(kBowlPoursAt), 1, kBowlPourAngle);
     // The pieces leave the bowl from the last one down.
@@ -565,6 +566,7 @@ void FruitCutting::pourBowl() {
 void FruitCutting::bowlBack() {
     Parts& s = parts_;
     bowlDragging_ = false;
+    putToolBack();
     s.bowl->runAction(qe::sequence(qe::moveTo(kGlideBackTime, design(kBowlSmallAt)),
                                    qe::callFunc([bowl = s.bowl] { bowl->setOpacity(255); })));
     lockTouchFor(kGlideBackTime);
@@ -572,10 +574,9 @@ void FruitCutting::bowlBack() {
 
 void FruitCutting::takeLid() {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
     lidDragging_ = true;
-    parts_.lidPanel->stopAllActions();
+    pickUpTool(parts_.lidPanel, design(kLidPanelHome));
 }
 
 void FruitCutting::lidMoved(qe::Vec2 p) {
@@ -587,6 +588,7 @@ void FruitCutting::closeLid() {
     Parts& s = parts_;
     snd.PlayEffect("put_tool.mp3");
     lidDragging_ = false;
+    dropTool();
     stage_ = Stage::Finished;
     s.lidPanel->runAction(
         qe::sequence(qe::moveTo(0.2f, design(kLidDropAt)), qe::place(kLidGoneUnscaled)));
@@ -600,6 +602,7 @@ void FruitCutting::closeLid() {
 
 void FruitCutting::lidBack() {
     lidDragging_ = false;
+    putToolBack();
     parts_.lidPanel->runAction(qe::moveTo(kGlideBackTime, design(kLidPanelHome)));
     lockTouchFor(kGlideBackTime);
 }

@@ -16,7 +16,6 @@ using namespace mv1;
 
 namespace {
 constexpr const char* kToolLockKey = "allToolTouchEnable";
-constexpr const char* kTouchLockKey = "TouchEnable";
 constexpr const char* kPickUpSound = "panal_tap.mp3";
 }  // namespace
 
@@ -216,8 +215,35 @@ bool MakingView1::pickUp(qe::Sprite* tool, qe::Vec2 p, Tool which) {
     snd.PlayEffect(kPickUpSound);
     toolLock_ = true;
     dragging_ = which;
-    Gen.ClearInstruction(this);
+    // The carried sprite stops its own movement (the knife may still be sliding in).
+    const Carried c = carried(which);
+    pickUpTool(c.node, c.rest);
     return true;
+}
+
+MakingView1::Carried MakingView1::carried(Tool which) const {
+    switch (which) {
+        case Tool::Knife:
+            return {parts_.knife, design(kKnifeHome)};
+        case Tool::Jug:
+            return {parts_.jug, design(kJugRest)};
+        case Tool::KettleToStove:
+            return {parts_.kettle, design(kKettleRest)};
+        case Tool::KettleToBowl:
+            return {parts_.kettle, design(kKettleOffStove)};
+        case Tool::Spoon:
+            return {parts_.spoon, design(kSpoonRest)};
+        case Tool::Item1:
+        case Tool::Item2:
+        case Tool::Item3:
+        case Tool::Item4: {
+            const int n = int(which) - int(Tool::Item1);
+            return {parts_.handItem[n], design(kShelfPoint[n])};
+        }
+        case Tool::None:
+            break;
+    }
+    return {nullptr, {}};
 }
 
 void MakingView1::glideBack(qe::Sprite* tool, qe::Vec2 rest, qe::Vec2 hintFrom, qe::Vec2 hintTo,
@@ -226,6 +252,7 @@ void MakingView1::glideBack(qe::Sprite* tool, qe::Vec2 rest, qe::Vec2 hintFrom, 
         tool->runAction(qe::sequence(qe::moveTo(kGlideBackTime, rest), std::move(then)));
     else
         tool->runAction(qe::moveTo(kGlideBackTime, rest));
+    putToolBack();
     hint(hintFrom, hintTo, kGlideBackTime);
     unlockToolsAfter(kGlideBackTime);
 }
@@ -287,10 +314,6 @@ void MakingView1::allToolTouchEnable(float) {
 
 void MakingView1::unlockToolsAfter(float seconds) {
     scheduleOnce([this](float dt) { allToolTouchEnable(dt); }, seconds, kToolLockKey);
-}
-
-void MakingView1::unlockTouchAfter(float seconds) {
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, seconds, kTouchLockKey);
 }
 
 void MakingView1::effectAfter(int effectCase, float seconds) {

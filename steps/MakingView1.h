@@ -153,6 +153,12 @@ class MakingView1 : public StepScene {
     // Picks up `tool` when the tool lock is off and p is in its box: tap sound, tool lock on,
     // hint hand removed. False when nothing was picked up.
     bool pickUp(qe::Sprite* tool, qe::Vec2 p, Tool which);
+    struct Carried {
+        qe::Node* node;
+        qe::Vec2 rest;
+    };
+    // The sprite the finger carries for `which` and where a let-go sends it.
+    Carried carried(Tool which) const;
     // A tool let go before its step was done.
     void release(Tool which);
     // Back to `rest` in 0.7 s (then `then`, if given); the hint from `hintFrom` to `hintTo` and
@@ -160,7 +166,6 @@ class MakingView1 : public StepScene {
     void glideBack(qe::Sprite* tool, qe::Vec2 rest, qe::Vec2 hintFrom, qe::Vec2 hintTo,
                    qe::ActionPtr then = nullptr);
     void unlockToolsAfter(float seconds);
-    void unlockTouchAfter(float seconds);
     void effectAfter(int effectCase, float seconds);
     void finishAndPraiseAfter(qe::Vec2 at, float seconds);
 

@@ -69,6 +69,7 @@ void MakingView1::itemMoved(int n, qe::Vec2 p) {
 
 void MakingView1::useItem(int n) {
     dragging_ = Tool::None;
+    dropTool();
     qe::Sprite* item = parts_.handItem[n - 1];
     const qe::Vec2 jarAt = parts_.jar->position();
     if (n == 1 || n == 2) {

@@ -52,6 +52,7 @@ void MakingView1::jugMoved(qe::Vec2 p) {
     parts_.jug->setPosition(p);
     if (!parts_.jug->boundingBox().containsPoint(parts_.kettle->position())) return;
     dragging_ = Tool::None;
+    dropTool();
     parts_.jug->runAction(qe::sequence(qe::moveTo(0.2f, design(kJugPour)), qe::rotateTo(0.3f, 70),
                                        qe::delayTime(2.5f), qe::rotateTo(0.3f, 0),
                                        qe::moveTo(0.7f, design(kJugLeaveX, kJugPour.y))));
@@ -77,6 +78,7 @@ void MakingView1::kettleToStoveMoved(qe::Vec2 p) {
     parts_.kettle->setPosition(p);
     if (!parts_.kettle->boundingBox().containsPoint(design(kStoveTarget))) return;
     dragging_ = Tool::None;
+    dropTool();
     parts_.kettle->runAction(qe::moveTo(0.2f, design(kStoveTarget)));
     snd.PlayEffect("put_tool.mp3");
     effectAfter(3, 2.f);  // steam
@@ -108,6 +110,7 @@ void MakingView1::kettleToBowlMoved(qe::Vec2 p) {
     parts_.kettle->setPosition(p);
     if (!parts_.kettle->boundingBox().containsPoint(parts_.bowl->position())) return;
     dragging_ = Tool::None;
+    dropTool();
     Gen.FillAction(parts_.kettle, design(kKettlePour), -1, 70);
     cueAfter(2, 0.5f);
     parts_.bowlWater->runAction(qe::sequence(
@@ -150,6 +153,7 @@ void MakingView1::spoonMoved(qe::Vec2 p) {
 void MakingView1::stir() {
     cueAfter(4, 0.2f);
     dragging_ = Tool::None;
+    dropTool();
     std::vector<qe::ActionPtr> round;
     for (const StirPoint& s : kStirRound) round.push_back(qe::moveTo(s.seconds, design(s.at)));
     constexpr float kStirring = 7.2f;  // six rounds of 1.2 s

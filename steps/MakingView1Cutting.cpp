@@ -43,6 +43,7 @@ void MakingView1::knifeMoved(qe::Vec2 p) {
 
 void MakingView1::makeCut(int k) {
     dragging_ = Tool::None;
+    dropTool();
     // The knife passes in front of the piece it cuts off and behind the rest of the carrot.
     parts_.slice[k - 1]->setLocalZOrder(2);
     parts_.knife->setLocalZOrder(3);

@@ -165,11 +165,10 @@ void MakingView2::touchEnded(qe::Vec2) {
 
 void MakingView2::pickUp(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
     View2Flavour = i;
     picked_ = i;
-    dragged_->stopAllActions();
+    pickUpTool(dragged_, fruits_[i - 1]->position());
     dragged_->setTexture(numbered("V2_FB_%d.png", i));
     dragged_->setPosition(p);
     dragged_->setRotation(kHeldAngle);
@@ -180,6 +179,7 @@ void MakingView2::pickUp(int i, qe::Vec2 p) {
 
 void MakingView2::pour() {
     dragging_ = false;
+    dropTool();
     stage_ = Stage::Pouring;
     dragged_->runAction(qe::sequence(
         qe::moveTo(0.2f, design(kPourAt)), qe::rotateTo(0.3f, kPourAngle), qe::delayTime(kPourHold),
@@ -198,12 +198,8 @@ void MakingView2::pour() {
     showNextButton(kPoured);
     scheduleToolDoneSound(kPoured);
     // The lock taken at the pick-up holds until the bowl is full.
-    scheduleOnce(
-        [this](float dt) {
-            TouchEnable(dt);
-            stage_ = Stage::Poured;
-        },
-        kPoured, "");
+    unlockTouchAfter(kPoured);
+    scheduleOnce([this](float) { stage_ = Stage::Poured; }, kPoured, "poured");
 }
 
 void MakingView2::ShowPartical(float) {
@@ -218,6 +214,7 @@ void MakingView2::ShowPartical(float) {
 
 void MakingView2::putBack() {
     dragging_ = false;
+    putToolBack();
     qe::Sprite* fruit = fruits_[picked_ - 1];
     dragged_->runAction(
         qe::sequence(qe::moveTo(kBackTime, fruit->position()), qe::rotateTo(kBackTurn, 0.f)));

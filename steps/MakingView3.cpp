@@ -184,15 +184,16 @@ void MakingView3::touchEnded(qe::Vec2) {
 
 void MakingView3::pickUp(int k, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
     tool(k)->setVisible(false);
+    pickUpTool(copy(k), design(restPlace(k)));
     copy(k)->setPosition(p);
     dragging_[k - 1] = true;
 }
 
 void MakingView3::use(int k) {
     dragging_[k - 1] = false;
+    dropTool();
     if (k == kMixer)
         mix();
     else
@@ -259,6 +260,7 @@ void MakingView3::mixingOver() {
 
 void MakingView3::glideBack(int k) {
     dragging_[k - 1] = false;
+    putToolBack();
     copy(k)->runAction(qe::sequence(qe::moveTo(kGlideBackTime, design(restPlace(k))),
                                     qe::place({kCopyParkX, kCopyParkY})));
     tool(k)->runAction(after(kGlideBackTime, qe::show()));

@@ -347,9 +347,10 @@ qe::Sprite* MixerView::toolSprite(Tool tool) const {
 
 void MixerView::pickUp(Tool tool, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
-    Gen.ClearInstruction(this);
     lockTouch();
     dragging_ = tool;
+    // A bowl may still be sliding in: it stops under the finger.
+    pickUpTool(toolSprite(tool), restOf(tool));
     if (tool >= Tool::Copy1) parts_.panel[int(tool) - int(Tool::Copy1)]->setVisible(false);
     toolSprite(tool)->setPosition(p);
     if (tool == Tool::Jar) parts_.jarFront->setPosition(p);
@@ -369,6 +370,7 @@ bool MixerView::dropReady(Tool tool) const {
 
 void MixerView::drop(Tool tool) {
     dragging_ = Tool::None;
+    dropTool();
     switch (tool) {
         case Tool::FruitBowl:
             pourFruit();
@@ -392,9 +394,30 @@ void MixerView::drop(Tool tool) {
     }
 }
 
+qe::Vec2 MixerView::restOf(Tool tool) const {
+    switch (tool) {
+        case Tool::FruitBowl:
+            return design(kFruitBowlAt);
+        case Tool::IceBowl:
+            return design(kIceBowlAt);
+        case Tool::Lid:
+            return design(kLidRest);
+        case Tool::Jar:
+            return design(kJarAt);
+        case Tool::Copy1:
+        case Tool::Copy2:
+        case Tool::Copy3:
+            return parts_.panel[int(tool) - int(Tool::Copy1)]->position();
+        case Tool::None:
+            break;
+    }
+    return {};
+}
+
 void MixerView::putBack(Tool tool) {
     Parts& s = parts_;
     dragging_ = Tool::None;
+    putToolBack();
     qe::Sprite* sprite = toolSprite(tool);
     qe::Vec2 rest, target = s.jarBack->position();
     switch (tool) {
@@ -502,7 +525,7 @@ void MixerView::switchOn() {
                         blendState_ = 1;
                         Gen.SetScaleInstruction(this, parts_.toggle->position(), 0.5f);
                     })));
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, 5.f, "");
+    unlockTouchAfter(5.f);
 }
 
 void MixerView::switchOff() {

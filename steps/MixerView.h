@@ -70,6 +70,8 @@ class MixerView : public StepScene {
     int blendState() const { return blendState_; }
     int pourEffect() const { return pourEffect_; }
     Tool dragging() const { return dragging_; }
+    // Where a let-go sends `tool` back to (scene space).
+    qe::Vec2 restOf(Tool tool) const;
     bool levelFour() const { return levelFour_; }
     bool applePass() const { return applePass_; }
     const Parts& parts() const { return parts_; }

@@ -218,12 +218,13 @@ void SelectionView::takeJug(qe::Vec2 p) {
     lockTouch();
     dragging_ = true;
     stage_ = Stage::Dragging;
+    pickUpTool(jug_, design(kJugRest));
     jug_->setPosition(p);
-    Gen.ClearInstruction(this);
 }
 
 void SelectionView::pour() {
     dragging_ = false;
+    dropTool();
     stage_ = Stage::Pouring;
     const int n = clampShape(View1Shape);
 
@@ -235,17 +236,18 @@ void SelectionView::pour() {
         qe::sequence(qe::delayTime(3.5f), qe::moveTo(0.6f, design(384, kShapeStart[n - 1].y))));
 
     showNextButton(4.0f);
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, 4.0f, "");
+    unlockTouchAfter(4.0f);
     scheduleToolDoneSound(4.0f);
     cueAfter(kCuePour, 0.5f);
 }
 
 void SelectionView::jugBack() {
     dragging_ = false;
+    putToolBack();
     stage_ = Stage::JugReady;
     showJugHint(kGlideBack);
     jug_->runAction(qe::moveTo(kGlideBack, design(kJugRest)));
-    scheduleOnce([this](float dt) { TouchEnable(dt); }, kGlideBack, "");
+    unlockTouchAfter(kGlideBack);
 }
 
 void SelectionView::showJugHint(float delay) {

@@ -169,6 +169,10 @@ constexpr const char* kUnlockKey = "touch unlock";
 
 void StepScene::lockTouchFor(float seconds) {
     touchLock_ = 1;
+    unlockTouchAfter(seconds);
+}
+
+void StepScene::unlockTouchAfter(float seconds) {
     scheduleOnce([this](float dt) { TouchEnable(dt); }, seconds, kUnlockKey);
 }
 

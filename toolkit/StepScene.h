@@ -135,6 +135,8 @@ class StepScene : public qe::Layer {
     // touchLock_ = 1 until unlockTouch(); a pending unlock of lockTouchFor no longer fires.
     void lockTouch();
     void unlockTouch();
+    // TouchEnable after `seconds`, replacing any unlock still pending; the lock as it is now.
+    void unlockTouchAfter(float seconds);
     // ---- Carrying a tool ----
     // The finger takes `tool`: its actions stop (it stays where it is now), the hint hand goes,
     // and it is the carried tool until dropTool or putToolBack; `rest` (scene space) is where
