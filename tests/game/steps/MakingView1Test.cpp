@@ -883,3 +883,55 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, MakingView1Release,
                          });
 
 }  // namespace
+
+// The knife slides in from 0.5 s to 1.0 s; caught on its way it stops under the finger instead
+// of sliding on under it, then follows the finger.
+TEST_F(MakingView1Test, AKnifeCaughtWhileItSlidesInStopsUnderTheFinger) {
+    drv.advance(0.75);
+    const qe::Vec2 caught = parts().knife->position();
+    ASSERT_GT(caught.y, 300.f) << "still on its way";
+    drv.touchDown(caught);
+    EXPECT_EQ(parts().knife->localZOrder(), 5) << "held above the carrot and the board";
+    drv.advance(0.5);
+    EXPECT_EQ(view->dragging(), Tool::Knife);
+    EXPECT_AT(parts().knife, caught.x, caught.y);
+    drv.touchMove(caught + qe::Vec2{0, 30});
+    drv.step();
+    EXPECT_AT(parts().knife, caught.x, caught.y + 30);
+    drv.touchUp(caught + qe::Vec2{0, 30});
+    drv.advance(0.75);
+    EXPECT_AT(parts().knife, 670, 200);
+}
+
+// The jug opens the kettle's lid when it is taken; let go before it pours, the lid closes again.
+TEST_F(MakingView1Test, TheKettleLidClosesWhenTheJugIsLetGo) {
+    startBoiling();
+    drv.touchDown(parts().jug->position());
+    drv.advance(0.3);
+    ASSERT_EQ(view->dragging(), Tool::Jug);
+    EXPECT_FLOAT_EQ(parts().kettleLid->rotation(), 90.f);
+    drv.touchMove(parts().jug->position() + qe::Vec2{0, 60});
+    drv.step();
+    drv.touchUp(parts().jug->position());
+    drv.advance(0.25);
+    EXPECT_FLOAT_EQ(parts().kettleLid->rotation(), 0.f);
+}
+
+// The board tips over the bowl and the slices slide off it one after another, 0.2 s apart.
+TEST_F(MakingView1Test, TheSlicesDropOffTheBoardOneAfterAnother) {
+    cutCarrot();
+    drv.tap(kNextButton);
+    mark();
+    const qe::Vec2 gone = mv1::kBoardGoneUnscaled;
+    for (int i = 2; i <= mv1::kSlices; ++i) {
+        SCOPED_TRACE(i);
+        const double at = 3.2 + 0.2 * i;  // ride, wait, come back, tip, then 0.2 s per slice
+        runTo(at - 0.05);
+        EXPECT_FALSE(gametest::near(parts().slice[i - 1]->position(), gone)) << "not yet";
+        if (i < mv1::kSlices) EXPECT_FALSE(gametest::near(parts().slice[i]->position(), gone));
+        runTo(at + 0.02);
+        EXPECT_TRUE(gametest::near(parts().slice[i - 1]->position(), gone)) << "off the board";
+        if (i < mv1::kSlices)
+            EXPECT_FALSE(gametest::near(parts().slice[i]->position(), gone)) << "the next waits";
+    }
+}

@@ -497,3 +497,27 @@ TEST_F(MixerViewLevelFour, FlavourOutsideOneToSixIsNotRecorded) {
 }
 
 }  // namespace
+
+// The bowls come down from 3.5 s after the last ingredient, when the touch is free again, and
+// slide for a second. A bowl caught on its way stops under the finger, follows it, and glides to
+// its rest place when let go.
+TEST_F(MixerViewLevelFour, ABowlCaughtWhileItSlidesInStopsUnderTheFinger) {
+    start(4, false, 5);
+    pour(kPanel[0], kJar, 3.5);
+    pour(kPanel[1], kJar, 3.5);
+    pour(kPanel[2], kJar, 3.75);
+    ASSERT_EQ(view()->touchLock(), 0);
+    const qe::Vec2 caught = parts().fruitBowl->position();
+    ASSERT_FALSE(near(caught, kFruitBowl, 20.f)) << "still on its way";
+    drv.touchDown(caught);
+    drv.advance(1.0);
+    EXPECT_EQ(view()->dragging(), Tool::FruitBowl);
+    EXPECT_TRUE(near(parts().fruitBowl->position(), caught)) << "its own slide has stopped";
+    drv.touchMove(caught + qe::Vec2{40, 0});
+    drv.step();
+    EXPECT_TRUE(near(parts().fruitBowl->position(), caught + qe::Vec2{40, 0}));
+    drv.touchUp(caught + qe::Vec2{40, 0});
+    drv.advance(0.75);
+    EXPECT_TRUE(near(parts().fruitBowl->position(), kFruitBowl));
+    EXPECT_EQ(view()->dragging(), Tool::None);
+}

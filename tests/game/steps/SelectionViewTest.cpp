@@ -184,6 +184,7 @@ TEST_F(SelectionViewTest, JugLetGoEarlyGlidesBackAndCanBeTakenAgain) {
 
     drv.advance(0.3);
     EXPECT_FALSE(near(view()->jug()->position(), kJugRest));
+    EXPECT_FALSE(hint()->isVisible()) << "the hint waits for the jug to be back";
     drv.advance(0.1);
     EXPECT_TRUE(near(view()->jug()->position(), kJugRest));
     EXPECT_TRUE(hint()->isVisible());
