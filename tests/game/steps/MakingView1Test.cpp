@@ -928,10 +928,13 @@ TEST_F(MakingView1Test, TheSlicesDropOffTheBoardOneAfterAnother) {
         const double at = 3.2 + 0.2 * i;  // ride, wait, come back, tip, then 0.2 s per slice
         runTo(at - 0.05);
         EXPECT_FALSE(gametest::near(parts().slice[i - 1]->position(), gone)) << "not yet";
-        if (i < mv1::kSlices) EXPECT_FALSE(gametest::near(parts().slice[i]->position(), gone));
+        if (i < mv1::kSlices) {
+            EXPECT_FALSE(gametest::near(parts().slice[i]->position(), gone));
+        }
         runTo(at + 0.02);
         EXPECT_TRUE(gametest::near(parts().slice[i - 1]->position(), gone)) << "off the board";
-        if (i < mv1::kSlices)
+        if (i < mv1::kSlices) {
             EXPECT_FALSE(gametest::near(parts().slice[i]->position(), gone)) << "the next waits";
+        }
     }
 }
