@@ -85,6 +85,8 @@ bool EatView::buildContent() {
     addChild(std::move(brush), kHiddenZ);
 
     addButtons();
+    // The hand taps the candy, where a tap bites and is heard.
+    if (mainPiece_) tapHint_->setPosition(mainPiece_->position());
     eatingAllowed_ = true;
     stage_ = Stage::Eating;
     return true;

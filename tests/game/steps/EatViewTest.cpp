@@ -117,6 +117,22 @@ TEST_F(Eating, TapBitesAHoleAndSoundsOnlyOverTheMainPiece) {
     EXPECT_EQ(v->tapHint()->scale(), 0.f) << "the hint shrinks away after the first bites";
 }
 
+// On every level the tap hint shows on the candy: a tap where it taps bites the candy there and
+// is heard.
+TEST_F(Eating, TheTapHintTapsTheCandy) {
+    for (int level = 1; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        EatView* v = start(level);
+        const qe::Vec2 at = v->tapHint()->position();
+        ASSERT_GT(v->tapHint()->scale(), 0.f);
+        EXPECT_TRUE(v->mainPiece()->boundingBox().containsPoint(at));
+        audio->clear();
+        tapAt(at);
+        EXPECT_EQ(canvasAt(at).a, 0) << "a bite where the hand taps";
+        EXPECT_EQ(started("eat_sound.mp3"), 1u);
+    }
+}
+
 TEST_F(Eating, DragBitesOnlyWhereItBegan) {
     start(1);
     qe::Vec2 from{300, 600}, to{500, 400};
