@@ -277,6 +277,13 @@ void DecorationView::candyTouch(qe::Vec2 p) {
     decorations_.push_back(decoration);
 }
 
+qe::Vec2 DecorationView::candyHintPoint() const {
+    // The middle of the candy's picture, not its anchor: the level-two candy's anchor lies on
+    // its stick, where a tap places nothing.
+    const qe::Size s = candy_.candy->contentSize();
+    return candy_.candy->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
+}
+
 void DecorationView::onNextPressed() {
     StepScene::onNextPressed();
     stage_ = Stage::Leaving;
@@ -359,7 +366,7 @@ void DecorationView::pickItem(int category, int item) {
     selectedItem_ = item;
     if (!candyHintShown_) {
         candyHintShown_ = true;
-        Gen.SetScaleInstruction(this, candy_.candy->position(), 0.f);
+        Gen.SetScaleInstruction(this, candyHintPoint(), 0.f);
     }
     if (!nextShown_) {
         nextShown_ = true;

@@ -40,7 +40,8 @@ class DecorationView : public StepScene {
   public:
     static constexpr int kCategories = 4;
     static constexpr int kMaxItems = 8;
-    static constexpr int kDecorationZ = 1;
+    // Above every part of the candy (the level-four cup is at z 3): what is placed stays seen.
+    static constexpr int kDecorationZ = 4;
 
     enum class Stage { Browsing, Armed, Leaving };
 
@@ -67,6 +68,8 @@ class DecorationView : public StepScene {
     int selectedItem() const { return selectedItem_; }
     bool armed() const { return stage_ == Stage::Armed; }
     const LevelCandy& candy() const { return candy_; }
+    // Where the tapping hint shows once an item is picked (scene space).
+    qe::Vec2 candyHintPoint() const;
     qe::Sprite* panel() const { return panel_; }
     qe::Sprite* categoryButton(int i) const;               // 1 to 4
     qe::ScrollView* strip(int category) const;             // 1 to 4

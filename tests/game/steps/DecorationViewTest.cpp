@@ -122,7 +122,7 @@ TEST_F(Decoration, PickedItemSticksWhereTheCandyIsTapped) {
     EXPECT_EQ(v->selectedCategory(), 1);
     EXPECT_EQ(v->selectedItem(), 3);
     ASSERT_NE(hintHand(), nullptr) << "a tapping hint on the candy";
-    EXPECT_EQ(hintHand()->position(), v->candy().candy->position());
+    EXPECT_EQ(hintHand()->position(), v->candyHintPoint());
     driver().advance(0.4);
     EXPECT_EQ(v->nextButton()->scale(), 0.f) << "the pulse waits 0.5 s";
     driver().advance(0.5);
@@ -134,7 +134,7 @@ TEST_F(Decoration, PickedItemSticksWhereTheCandyIsTapped) {
     qe::Sprite* d = v->decorations()[0];
     EXPECT_EQ(d->texture()->name, "D_U_1_3.png");
     EXPECT_EQ(d->position(), p);
-    EXPECT_EQ(d->localZOrder(), 1);
+    EXPECT_EQ(d->localZOrder(), DecorationView::kDecorationZ);
     EXPECT_EQ(d->parent(), v);
     EXPECT_EQ(d->scale(), SCALE_RATIO);
     EXPECT_EQ(started("put_tool.mp3"), 1u);
@@ -210,6 +210,46 @@ TEST_F(Decoration, SwitchingCategoryLocksForASecondAndDisarms) {
 
 // Level two: the candy's stick (converted y 200 or lower) is part of the candy, but nothing
 // sticks to it.
+// On every level and for every candy the choices can make, tapping where the hint hand taps
+// places the picked item, and it is drawn over every part of the candy under it.
+TEST_F(Decoration, TheHintTapsWhereADecorationSticksAndStaysInSight) {
+    const struct {
+        int level;
+        int32_t* choice;
+        int count;
+    } rows[] = {{1, &View1Shape, 3},
+                {2, &View2Flavour, 8},
+                {3, &View3Fruit, 6},
+                {4, &View4Fruit, 6},
+                {4, &View4Cup, 8}};
+    // Nothing here is judged by the frames drawn; the touch test draws what it needs itself.
+    driver().director().setDrawEvery(1000);
+    for (const auto& r : rows) {
+        for (int k = 1; k <= r.count; ++k) {
+            SCOPED_TRACE("level " + std::to_string(r.level) + " choice " + std::to_string(k));
+            resetGlobalsForTest();
+            SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+            *r.choice = k;
+            DecorationView* v = start(r.level);
+            driver().advance(kStripIn);
+            tapItem(1, 2);
+            ASSERT_NE(hintHand(), nullptr);
+            const qe::Vec2 at = hintHand()->position();
+            tapAt(at);
+            ASSERT_EQ(v->decorations().size(), 1u) << "the hint's tap places the item";
+            const qe::Sprite* d = v->decorations()[0];
+            const LevelCandy& c = v->candy();
+            for (const qe::Sprite* part :
+                 {c.candy, c.back, c.fruitSet, c.cupBack, c.cup, c.cupFront}) {
+                if (!part || part->parent() != v || !part->boundingBox().containsPoint(at))
+                    continue;
+                EXPECT_LT(part->localZOrder(), d->localZOrder())
+                    << gametest::pictureOf(part) << " would cover it";
+            }
+        }
+    }
+}
+
 TEST_F(Decoration, LevelTwoStickTakesNoDecoration) {
     DecorationView* v = start(2);
     driver().advance(kStripIn);
