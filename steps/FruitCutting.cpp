@@ -269,6 +269,8 @@ void FruitCutting::DotPosition(float) {
 }
 
 void FruitCutting::KnifeIndi(float) {
+    // The knife in the hand needs no hand showing the way to it.
+    if (knifeDragging_) return;
     const Parts& s = parts_;
     qe::Vec2 to = design(kKnifeHome);
     for (qe::Sprite* line :
@@ -395,7 +397,7 @@ void FruitCutting::choose(int k) {
     s.knife->runAction(after(0.5f, qe::moveTo(0.5f, design(kKnifeHome))));
     stage_ = Stage::Cutting;
     scheduleOnce([this](float dt) { DotPosition(dt); }, 0.5f, "");
-    scheduleOnce([this](float dt) { KnifeIndi(dt); }, 1.f, "");
+    scheduleOnce([this](float dt) { KnifeIndi(dt); }, 1.f, "knife hint");
     lockTouchFor(1.f);
 }
 
@@ -452,7 +454,7 @@ void FruitCutting::cut(Side side) {
         stroke.push_back(qe::moveBy(0.5f, design(kKnifeLeaves)));
         lastCut();
     } else {
-        scheduleOnce([this](float dt) { KnifeIndi(dt); }, 1.5f, "");
+        scheduleOnce([this](float dt) { KnifeIndi(dt); }, 1.5f, "knife hint");
         lockTouchFor(1.5f);
     }
     s.knife->runAction(qe::sequence(std::move(stroke)));

@@ -38,7 +38,11 @@ qe::ActionPtr hintLoop(float delay, const std::function<qe::ActionPtr()>& makeRo
     return qe::sequence(std::move(steps));
 }
 
+// One hint hand at a time: a new one takes the place of any the parent still shows.
 qe::Sprite* makeHand(qe::Node* parent) {
+    if (parent)
+        while (parent->getChildByTag(GeneratorClass::kHintTag))
+            parent->removeChildByTag(GeneratorClass::kHintTag, true);
     auto hand = qe::Sprite::create("hand.png");
     hand->setAnchorPoint({0.4f, 0.9f});
     hand->setScale(SCALE_RATIO_X, SCALE_RATIO_Y);

@@ -169,18 +169,19 @@ TEST_F(GeneratorTest, ScaleHintPulsesAtItsPoint) {
     EXPECT_FLOAT_EQ(hand->scaleX(), 1.5f);
 }
 
-TEST_F(GeneratorTest, ClearInstructionRemovesOneHandAtATime) {
+// A scene shows one hint hand at a time: a new one takes the place of the one shown (two hands
+// looping together left the child two ways to go), and ClearInstruction takes it away.
+TEST_F(GeneratorTest, ANewHintHandReplacesTheOneShownAndClearRemovesIt) {
     Gen.SetScaleInstruction(scene.get(), {300, 300}, 0);
-    Gen.SetMoveInstruction(scene.get(), {1, 1}, {2, 2}, 0);
+    qe::Sprite* moving = Gen.SetMoveInstruction(scene.get(), {1, 1}, {2, 2}, 0);
     Gen.GetSprite(nullptr, scene.get(), 2, "hand.png");  // not a hint
     auto hands = [&] {
         int n = 0;
         for (auto& c : scene->children()) n += c->tag() == GeneratorClass::kHintTag;
         return n;
     };
-    ASSERT_EQ(hands(), 2);
-    Gen.ClearInstruction(scene.get());
-    EXPECT_EQ(hands(), 1);
+    ASSERT_EQ(hands(), 1);
+    EXPECT_EQ(scene->getChildByTag(GeneratorClass::kHintTag), moving);
     Gen.ClearInstruction(scene.get());
     EXPECT_EQ(hands(), 0);
     Gen.ClearInstruction(scene.get());

@@ -319,15 +319,51 @@ TEST_F(FruitCuttingTest, AKnifeLetGoBeforeALineGlidesHomeAndTheSameCutIsDue) {
     EXPECT_EQ(view()->cutCount(), 1);
 }
 
+// After its second cut a half's last line stays the one due, hidden: going over its place
+// again, or over the first line's, cuts nothing more.
 TEST_F(FruitCuttingTest, AHiddenLineCannotBeCutAgain) {
     start(4, 5);
     const qe::Vec2 first = fingerFor(line(FruitCutting::kRight, 1));
+    const qe::Vec2 second = fingerFor(line(FruitCutting::kRight, 2));
     cut(FruitCutting::kRight, 1);
     cut(FruitCutting::kRight, 2);
-    knifeTo(first);
-    EXPECT_TRUE(view()->knifeDragging());
-    EXPECT_EQ(view()->cutCount(), 2);
-    drv.touchUp(first);
+    ASSERT_FALSE(line(FruitCutting::kRight, 2)->isVisible());
+    for (qe::Vec2 at : {second, first}) {
+        knifeTo(at);
+        drv.step();
+        EXPECT_TRUE(view()->knifeDragging());
+        EXPECT_EQ(view()->cutCount(), 2);
+        drv.touchUp(at);
+        drv.advance(0.75);
+    }
+}
+
+// Level four's knife hint comes 1.5 s in. A knife taken before it shows no hand while it is
+// held, and after each cut there is one hand, never two.
+TEST_F(FruitCuttingTest, LevelFourShowsOneKnifeHintAtATime) {
+    LEVEL = 4;
+    View4Fruit = 3;
+    drv.run(FruitCutting::createScene());
+    auto hands = [this] {
+        int n = 0;
+        for (const auto& c : layer<FruitCutting>()->children())
+            n += c->tag() == GeneratorClass::kHintTag;
+        return n;
+    };
+    drv.advance(1.3);
+    drv.touchDown(kKnifeHome);
+    drv.step();
+    ASSERT_TRUE(layer<FruitCutting>()->knifeDragging());
+    drv.advance(0.5);
+    EXPECT_EQ(hands(), 0) << "no hint while the knife is in the hand";
+    const qe::Vec2 at = fingerFor(layer<FruitCutting>()->parts().line[FruitCutting::kRight][0]);
+    drv.touchMove(at);
+    drv.touchUp(at);
+    for (int f = 0; f < 240; ++f) {
+        drv.step();
+        ASSERT_LE(hands(), 1) << "frame " << f << " after the first cut";
+    }
+    EXPECT_EQ(hands(), 1);
 }
 
 TEST_F(FruitCuttingTest, TheFourthCutBringsTheDoneButtonAtOnceAndSendsTheKnifeAway) {
