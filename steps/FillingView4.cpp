@@ -213,8 +213,6 @@ void FillingView4::Instuction(float) {
 // ---- Touches ----
 
 void FillingView4::touchBegan(qe::Vec2 p) {
-    // The panel has had the touch first: a press of next shows as an exit code set just now.
-    if (exitCode_ != 0 && !leaving_) nextPressed();
     moved_ = false;
     touch_ = previousTouch_ = p;
     movement_ = {0.f, 0.f};
@@ -328,6 +326,11 @@ void FillingView4::makeFlavour(int f) {
     lockTouch();
     leaving_ = true;
     finishWith(3);
+}
+
+void FillingView4::onNextPressed() {
+    if (!leaving_) nextPressed();
+    StepScene::onNextPressed();
 }
 
 void FillingView4::nextPressed() {

@@ -68,6 +68,7 @@ class FillingView4 : public StepScene {
     void touchMoved(qe::Vec2 p) override;
     void touchEnded(qe::Vec2 p) override;
     int nextExitCode() const override { return phase_ == Phase::Cup ? 4 : 1; }
+    void onNextPressed() override;
 
   private:
     void buildMachines();
