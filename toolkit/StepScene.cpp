@@ -272,7 +272,7 @@ void StepScene::transition(float) {
 void StepScene::Instuction(float) {}
 
 qe::Vec2 StepScene::doneEffectPoint() const {
-    if (doneEffectNode_) return doneEffectNode_->position();
+    if (!traits_.doneAtFixedPoint && doneEffectNode_) return doneEffectNode_->position();
     return design(traits_.donePoint);
 }
 

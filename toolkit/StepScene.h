@@ -121,8 +121,8 @@ class StepScene : public qe::Layer {
     // The panel's next button has been pressed (before touchBegan sees the same touch).
     // Default: finishWith(nextExitCode()).
     virtual void onNextPressed();
-    // Where ToolDoneSound puts its particles (scene space). Default: doneEffectNode_'s position
-    // when set, else the row's fixed point.
+    // Where ToolDoneSound puts its particles (scene space). Default: the row's fixed point when
+    // it has one (doneAtFixedPoint), else doneEffectNode_'s position (the fixed point when unset).
     virtual qe::Vec2 doneEffectPoint() const;
 
     // ---- Helpers for scenes ----

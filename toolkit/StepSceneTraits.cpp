@@ -15,24 +15,23 @@ constexpr qe::Vec2 kNoPoint{0, 0};
 
 using L = LevelButtonMode;
 using D = DoneEffect;
-using C = Celebration;
 
 // clang-format off
 const StepSceneTraits kRows[] = {
-//  name              panel  2nd next more x morePulse level              back key        done effect           particles             fixed  point           eyeLast celebration
-    {"AppleView",      true, true,  kFar, false, L::ExitPopup,       "tapbutton.mp3", D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"ChocolateView",  true, false, kIn,  false, L::ExitPopup,       kTap,            D::SureChime,         "FullPartical.plist", true,  {384, 430},      false, C::ToolFinishAndVocal},
-    {"DecorationView", true, false, kIn,  true,  L::ExitPopup,       kTap,            D::ChimeOnly,         nullptr,              false, kNoPoint,        false, C::None},
-    {"EatView",        false, false, kIn, false, L::ExitPopup,       kTap,            D::None,              nullptr,              false, kNoPoint,        false, C::None},
-    {"FillingView3",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           true,  {450, 560},      false, C::ToolFinishAndVocal},
-    {"FillingView4",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           true,  {384, 350},      false, C::None},
-    {"FridgeView",     true, false, kIn,  true,  L::ExitPopup,       kTap,            D::SureChime,         kLevelComp,           true,  {450, 560},      false, C::None},
-    {"FruitCutting",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::None},
-    {"MakingView1",    true, true,  kFar, true,  L::ExitPopup,       kTap,            D::VocalThenParticle, kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"MakingView2",    true, true,  kFar, true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        true,  C::None},
-    {"MakingView3",    true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"MixerView",      true, true,  kFar, false, L::ExitPopupOneTap, kTap,            D::None,              nullptr,              false, kNoPoint,        false, C::ToolFinishAndVocal},
-    {"SelectionView",  true, false, kIn,  true,  L::ExitCode2,       nullptr,         D::ParticleThenVocal, kLevelComp,           true,  {450, 560},      false, C::VocalOnly},
+//  name              panel  2nd next more x morePulse level              back key        done effect           particles             fixed  point           eyeLast
+    {"AppleView",      true, true,  kFar, false, L::ExitPopup,       "tapbutton.mp3", D::ChanceChime,       kLevelComp,           false, kNoPoint,        false},
+    {"ChocolateView",  true, false, kIn,  false, L::ExitPopup,       kTap,            D::SureChime,         "FullPartical.plist", true,  {384, 430},      false},
+    {"DecorationView", true, false, kIn,  true,  L::ExitPopup,       kTap,            D::ChimeOnly,         nullptr,              false, kNoPoint,        false},
+    {"EatView",        false, false, kIn, false, L::ExitPopup,       kTap,            D::None,              nullptr,              false, kNoPoint,        false},
+    {"FillingView3",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           true,  {450, 560},      false},
+    {"FillingView4",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           true,  {384, 350},      false},
+    {"FridgeView",     true, false, kIn,  true,  L::ExitPopup,       kTap,            D::SureChime,         kLevelComp,           true,  {450, 560},      false},
+    {"FruitCutting",   true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false},
+    {"MakingView1",    true, true,  kFar, true,  L::ExitPopup,       kTap,            D::VocalThenParticle, kLevelComp,           false, kNoPoint,        false},
+    {"MakingView2",    true, true,  kFar, true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        true},
+    {"MakingView3",    true, true,  kIn,  true,  L::ExitPopup,       kTap,            D::ChanceChime,       kLevelComp,           false, kNoPoint,        false},
+    {"MixerView",      true, true,  kFar, false, L::ExitPopupOneTap, kTap,            D::None,              nullptr,              false, kNoPoint,        false},
+    {"SelectionView",  true, false, kIn,  true,  L::ExitCode2,       nullptr,         D::ParticleThenVocal, kLevelComp,           true,  {450, 560},      false},
 };
 // clang-format on
 
@@ -47,9 +46,8 @@ const StepSceneTraits& stepSceneTraits(const std::string& sceneClass) {
     if (it == unknown.end()) {
         qe::logf(qe::LogLevel::Warn, "step scene '%s' has no frame row; using the usual frame",
                  sceneClass.c_str());
-        StepSceneTraits row = {nullptr,      true,  false,          kIn,        true,
-                               L::ExitPopup, kTap,  D::ChanceChime, kLevelComp, true,
-                               {384, 512},   false, C::None};
+        StepSceneTraits row = {nullptr, true,           false,      kIn,  true,       L::ExitPopup,
+                               kTap,    D::ChanceChime, kLevelComp, true, {384, 512}, false};
         it = unknown.emplace(sceneClass, row).first;
         it->second.name = it->first.c_str();
     }

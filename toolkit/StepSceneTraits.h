@@ -21,13 +21,6 @@ enum class DoneEffect {
     ChimeOnly,          // chime in 1 of 5 draws; no particles, no "eyedone.mp3"
 };
 
-// Which of the small success effects the scene uses.
-enum class Celebration {
-    None,
-    ToolFinishAndVocal,  // tool_finish after play_vocal, from the scene's action call-backs
-    VocalOnly,           // play_vocal inside its done effect only
-};
-
 struct StepSceneTraits {
     const char* name;
     bool hasPanel;    // false: the scene has buttons of its own instead of the setting panel
@@ -40,9 +33,9 @@ struct StepSceneTraits {
     DoneEffect doneEffect;
     const char* doneParticles;  // particle file of the done effect
     bool doneAtFixedPoint;      // true: the done effect appears at `donePoint`
-    qe::Vec2 donePoint;         // design space; otherwise at the scene's own sprite
+    qe::Vec2 donePoint;         // design space; otherwise at the scene's own sprite (its
+                                // doneEffectNode_, or its own doneEffectPoint())
     bool eyeDoneLast;           // "eyedone.mp3" after the particles instead of before
-    Celebration celebration;
 };
 
 // The row of a step scene class; an unknown name gives a neutral row named after it (and one

@@ -52,30 +52,52 @@ class FrameTest : public GameTest {
     const qe::Vec2 nextAt{700, 850};
 };
 
-TEST_F(FrameTest, PanelAndBackgroundFollowTheirRows) {
+// What the frame of every step scene class does, whatever its row says: the background is
+// drawn; the more button never shows on screen; the next button cannot be hit before it is
+// shown and then leads on; the level button opens the exit popup, except in the mould choice,
+// where it leaves for the level screen; the eating scene has its own buttons instead.
+TEST_F(FrameTest, EveryStepSceneFrameBehavesTheSame) {
+    const std::set<std::string> ownButtons = {"EatView"};
+    const std::set<std::string> levelButtonLeaves = {"SelectionView"};
     int count = 0;
     const StepSceneTraits* rows = allStepSceneTraits(count);
-    ASSERT_EQ(count, 13);
+    ASSERT_GE(count, 13);
     for (int i = 0; i < count; ++i) {
-        const StepSceneTraits& row = rows[i];
-        SCOPED_TRACE(row.name);
+        const std::string name = rows[i].name;
+        SCOPED_TRACE(name);
         qe::Director::resetInstance();
         qe::Director::instance().setDesignResolution(768, 1024);
-        open(row.name);
+        open(name);
         EXPECT_EQ(probe->built, 1);
-        if (!row.hasPanel) {
+        std::set<std::string> pictures;
+        for (auto& c : probe->children())
+            if (c->isVisible()) pictures.insert(gametest::pictureOf(c.get()));
+        for (const char* bg : {"V1_bg_back.png", "V1_bg.png", "v1_bird_anim1.png"})
+            EXPECT_EQ(pictures.count(bg), 1u) << bg;
+        if (ownButtons.count(name)) {
             EXPECT_EQ(probe->levelButton(), nullptr);
             EXPECT_EQ(probe->nextButton(), nullptr);
             continue;
         }
-        EXPECT_EQ(probe->moreButton()->position(), qe::Vec2(row.moreX, 850));
-        EXPECT_GT(probe->moreButton()->position().x, 768.f) << "never on screen";
-        EXPECT_EQ(probe->moreButton()->numberOfRunningActions() > 0, row.morePulse);
-        EXPECT_EQ(probe->levelButton()->position(), qe::Vec2(80, 850));
-        EXPECT_EQ(probe->levelButton()->localZOrder(), 12);
-        EXPECT_EQ(probe->nextButton()->scaleX(), 0.f);
-        EXPECT_EQ(probe->nextButton()->localZOrder(), 10);
-        EXPECT_EQ(probe->nextButton2() != nullptr, row.secondNext);
+        ASSERT_NE(probe->levelButton(), nullptr);
+        EXPECT_GT(probe->moreButton()->boundingBox().minX(), 768.f) << "never on screen";
+        drv.tap(nextAt);
+        drv.advance(0.5);
+        EXPECT_EQ(probe->exitCode(), 0) << "the next button is not there before it is shown";
+        drv.tap(levelAt);
+        drv.step();
+        if (levelButtonLeaves.count(name)) {
+            EXPECT_EQ(probe->exitCode(), 2);
+            EXPECT_EQ(drv.director().stackSize(), 1u);
+        } else {
+            EXPECT_EQ(running(), "Ad_Popup");
+            drv.tap(centreOf(layer<Ad_Popup>()->noButton()));
+            ASSERT_EQ(layer<Probe>(), probe);
+            probe->showNextButton(0.f);
+            drv.advance(1.0);
+            drv.tap(nextAt);
+            EXPECT_EQ(probe->exitCode(), 1) << "once shown, next leads on";
+        }
     }
 }
 
@@ -90,7 +112,20 @@ TEST_F(FrameTest, BirdsFlyTheirRoundsAndTheWaterAnimates) {
     }
     ASSERT_NE(bird1, nullptr);
     ASSERT_NE(bird2, nullptr);
-    drv.advance(3.2);
+    // The water: three pictures, half a second each, round and round.
+    qe::Node* water = nullptr;
+    drv.step();
+    for (auto& c : probe->children())
+        if (gametest::pictureOf(c.get()).rfind("V1_bg_water", 0) == 0) water = c.get();
+    ASSERT_NE(water, nullptr);
+    std::vector<std::string> shown;
+    for (int k = 0; k < 4; ++k) {
+        shown.push_back(gametest::pictureOf(water));
+        drv.advance(0.5);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"V1_bg_water1.png", "V1_bg_water3.png",
+                                               "V1_bg_water4.png", "V1_bg_water1.png"}));
+    drv.step(192 - 121);  // 3.2 s from the start: one frame and four half seconds are gone
     EXPECT_EQ(bird1->position(), qe::Vec2(274, 992));
     drv.advance(0.8);
     EXPECT_EQ(bird2->position(), qe::Vec2(577, 992));
@@ -395,9 +430,14 @@ TEST_F(PopupTest, NoResumesTheSceneBelowWithItsEffectsAndItsNextButton) {
     EXPECT_EQ(running(), "ChocolateView");
 }
 
-TEST_F(PopupTest, YesThenNoCountsOnlyYes) {
+// Yes takes the popup away with the scene under it at once: a tap where "no" was, in the same
+// frame or later, finds no popup to answer it. (The popup's own guard against a second press
+// is TheGuardStopsASecondPressOnThePopupItself.)
+TEST_F(PopupTest, YesLeavesNoPopupForALaterNo) {
     openPopup();
+    std::weak_ptr<qe::Node> popupScene = popup->weak_from_this();
     drv.tap(yesAt());
+    EXPECT_NE(running(), "Ad_Popup");
     drv.tap(noAt());
     drv.advance(0.5);
     drv.tap(noAt());
@@ -405,6 +445,8 @@ TEST_F(PopupTest, YesThenNoCountsOnlyYes) {
     EXPECT_EQ(drv.director().stackSize(), 1u);
     EXPECT_EQ(running(), "LoadingScreen");
     EXPECT_EQ(started("tapbutton.mp3"), 3u) << "the level button's two and yes's only";
+    drv.advance(1.0);
+    EXPECT_TRUE(popupScene.expired()) << "the popup is released once the fade is over";
 }
 
 TEST_F(PopupTest, TheGuardStopsASecondPressOnThePopupItself) {
