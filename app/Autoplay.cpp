@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "engine/storage/FileSystem.h"
 #include "engine/ui/Button.h"
 
 namespace {
@@ -66,6 +70,20 @@ const qe::Node* findHand(const qe::Scene* scene) {
     return found;
 }
 
+// Decorations the child has put on the candy: the pictures of the first three item
+// categories (the fourth holds the sticks, which are not placed).
+int placedDecorations(const qe::Scene* scene) {
+    int n = 0;
+    forEachNode(scene, [&](const qe::Node* node) {
+        auto* s = dynamic_cast<const qe::Sprite*>(node);
+        if (!s || !drawn(s) || !s->texture()) return;
+        const std::string& name = s->texture()->name;
+        n += name.rfind("D_U_1_", 0) == 0 || name.rfind("D_U_2_", 0) == 0 ||
+             name.rfind("D_U_3_", 0) == 0;
+    });
+    return n;
+}
+
 std::string describe(qe::Vec2 p) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "(%.0f, %.0f)", p.x, p.y);
@@ -89,13 +107,38 @@ void Autoplay::note(const std::string& what) {
 }
 
 void Autoplay::finish(int code, const std::string& line) {
+    reportScene(now_);
+    reportPictures();
     finished_ = true;
     exitCode_ = code;
     std::fprintf(out_, "%s\n", line.c_str());
     std::fflush(out_);
 }
 
+void Autoplay::reportScene(double now) {
+    if (sceneName_.empty()) return;
+    std::fprintf(out_, "left %s seconds=%.1f taps=%d drags=%d hints=%d placed=%d\n",
+                 sceneName_.c_str(), now - sceneSince_, taps_, drags_, hints_, placed_);
+    std::fflush(out_);
+}
+
+void Autoplay::reportPictures() {
+    // The pictures the decoration scene saved into the data folder.
+    std::string names;
+    for (int k = 1; k <= 64; ++k) {
+        std::string path =
+            qe::FileSystem::shared().writablePath("screenshot" + std::to_string(k) + ".png");
+        struct stat st {};
+        if (!path.empty() && ::stat(path.c_str(), &st) == 0 && st.st_size > 0)
+            names += " screenshot" + std::to_string(k) + ".png";
+    }
+    std::fprintf(out_, "pictures:%s\n", names.empty() ? " none" : names.c_str());
+    std::fflush(out_);
+}
+
 void Autoplay::onSceneChanged(const std::string& name, double now) {
+    reportScene(now);
+    taps_ = drags_ = hints_ = placed_ = 0;
     sceneName_ = name;
     sceneSince_ = now;
     lastChange_ = now;
@@ -130,6 +173,7 @@ void Autoplay::tick(double now) {
         return;
     }
     if (!scene || director.isFading()) return;
+    if (sceneName_ == "DecorationView") placed_ = std::max(placed_, placedDecorations(scene));
     trackPulses(now);
     if (!pending_.empty()) {
         playPending(now);
@@ -158,11 +202,13 @@ void Autoplay::pauseLikeAChild(double now) {
 }
 
 void Autoplay::queueTap(qe::Vec2 p, double now) {
+    ++taps_;
     pending_.push_back({now, qe::TouchPhase::Began, p});
     pending_.push_back({now + 0.1, qe::TouchPhase::Ended, p});
 }
 
 void Autoplay::queueDrag(qe::Vec2 from, qe::Vec2 to, double seconds, double now) {
+    ++drags_;
     int steps = std::max(2, int(std::lround(seconds / kFrame)));
     pending_.push_back({now, qe::TouchPhase::Began, from});
     for (int i = 1; i <= steps; ++i) {
@@ -204,6 +250,7 @@ bool Autoplay::followHand(double now) {
             jump = i;
         }
     }
+    ++hints_;
     if (biggest < 1.0f) {
         qe::Vec2 p = hand_.back().point;
         note("tap hint at " + describe(p) + " in " + sceneName_);

@@ -26,18 +26,54 @@ float SCALE_RATIO_X = 0.f;
 float SCALE_RATIO_Y = 0.f;
 float SCALE_RATIO = 0.f;
 
+namespace {
+
+// Every global as the program starts, taken from the definitions above (constant
+// initialisation, before any code runs), so the tests start where a launch starts and a changed
+// starting value reaches them.
+struct Snapshot {
+    int32_t level, rScene, isRectLoad, view1Shape, view2Flavour, view2Fruit, view3Fruit, view3Stick,
+        view4Cup, view4Fruit, view4Stick, chocoNo, snap, music;
+    bool appleDone, cupDone;
+    bool flavourDone[10];
+    float scaleX, scaleY, scale;
+};
+
+Snapshot take() {
+    Snapshot s{LEVEL,      RScene,     is_rect_load,  View1Shape,    View2Flavour,
+               View2Fruit, View3Fruit, View3Stick,    View4Cup,      View4Fruit,
+               View4Stick, ChocoNO,    SNAP,          MUSIC,         IsAppleDone,
+               IsCupDone,  {},         SCALE_RATIO_X, SCALE_RATIO_Y, SCALE_RATIO};
+    std::copy(std::begin(IsFlavourDone), std::end(IsFlavourDone), std::begin(s.flavourDone));
+    return s;
+}
+
+const Snapshot kAtLaunch = take();
+
+}  // namespace
+
 void resetGlobalsForTest() {
-    LEVEL = 1;
-    RScene = 0;
-    is_rect_load = 0;
-    View1Shape = View2Flavour = View2Fruit = View3Fruit = View3Stick = 1;
-    View4Cup = View4Fruit = View4Stick = ChocoNO = 1;
-    SNAP = 1;
-    MUSIC = 1;
-    IsAppleDone = false;
-    IsCupDone = false;
-    std::fill(std::begin(IsFlavourDone), std::end(IsFlavourDone), false);
-    SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 0.f;
+    const Snapshot& s = kAtLaunch;
+    LEVEL = s.level;
+    RScene = s.rScene;
+    is_rect_load = s.isRectLoad;
+    View1Shape = s.view1Shape;
+    View2Flavour = s.view2Flavour;
+    View2Fruit = s.view2Fruit;
+    View3Fruit = s.view3Fruit;
+    View3Stick = s.view3Stick;
+    View4Cup = s.view4Cup;
+    View4Fruit = s.view4Fruit;
+    View4Stick = s.view4Stick;
+    ChocoNO = s.chocoNo;
+    SNAP = s.snap;
+    MUSIC = s.music;
+    IsAppleDone = s.appleDone;
+    IsCupDone = s.cupDone;
+    std::copy(std::begin(s.flavourDone), std::end(s.flavourDone), std::begin(IsFlavourDone));
+    SCALE_RATIO_X = s.scaleX;
+    SCALE_RATIO_Y = s.scaleY;
+    SCALE_RATIO = s.scale;
 }
 
 qe::Vec2 design(float x, float y) {

@@ -101,23 +101,37 @@ TEST_F(GlobalsLaunchTest, DesignHelpersScaleEachAxis) {
     EXPECT_EQ(n->scaleY(), 2.f);
 }
 
-TEST_F(GlobalsLaunchTest, ResetPutsBackTheInitialValues) {
-    LEVEL = 3;
-    RScene = 7;
-    SNAP = 9;
-    MUSIC = 0;
-    IsAppleDone = IsCupDone = true;
-    IsFlavourDone[4] = true;
-    View3Stick = 5;
+// The globals as this test program started: constant-initialised, so read before any test
+// ran. What a real launch starts with is checked by the autoplay of each level (its chain of
+// scenes and the pictures it saves depend on LEVEL, IsAppleDone, SNAP, ...).
+struct Globals {
+    int32_t level, rScene, snap, music, view3Stick;
+    bool appleDone, cupDone, flavour4;
+    float scale;
+    bool operator==(const Globals& o) const {
+        return level == o.level && rScene == o.rScene && snap == o.snap && music == o.music &&
+               view3Stick == o.view3Stick && appleDone == o.appleDone && cupDone == o.cupDone &&
+               flavour4 == o.flavour4 && scale == o.scale;
+    }
+};
+Globals now() {
+    return {LEVEL,     RScene,           SNAP,       MUSIC, View3Stick, IsAppleDone,
+            IsCupDone, IsFlavourDone[4], SCALE_RATIO};
+}
+const Globals kAtStart = now();
+
+TEST_F(GlobalsLaunchTest, ResetPutsBackWhatTheProgramStartedWith) {
+    LEVEL = kAtStart.level + 2;
+    RScene = kAtStart.rScene + 7;
+    SNAP = kAtStart.snap + 8;
+    MUSIC = 1 - kAtStart.music;
+    IsAppleDone = !kAtStart.appleDone;
+    IsCupDone = !kAtStart.cupDone;
+    IsFlavourDone[4] = !kAtStart.flavour4;
+    View3Stick = kAtStart.view3Stick + 4;
+    SCALE_RATIO = kAtStart.scale + 1.f;
     resetGlobalsForTest();
-    EXPECT_EQ(LEVEL, 1);
-    EXPECT_EQ(RScene, 0);
-    EXPECT_EQ(is_rect_load, 0);
-    EXPECT_EQ(SNAP, 1);
-    EXPECT_EQ(MUSIC, 1);
-    EXPECT_EQ(View3Stick, 1);
-    EXPECT_FALSE(IsAppleDone || IsCupDone || IsFlavourDone[4]);
-    EXPECT_EQ(SCALE_RATIO, 0.f);
+    EXPECT_TRUE(now() == kAtStart);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-# Runs the autoplay of one level headless and fast; it must print its done line and exit 0.
+# Runs the autoplay of one level (or of all four) headless and fast. It must exit 0, go through
+# exactly its level's chain of scenes, show what each finishing step did (something placed on the
+# candy, bites taken, the pictures saved) and print its done line.
 file(REMOVE_RECURSE "${DATA}")
 execute_process(COMMAND "${PROGRAM}" --headless --fast --mute --autoplay ${LEVEL} --seed ${SEED}
                         --data "${DATA}" --assets "${ASSETS}"
@@ -7,6 +9,77 @@ message("${out}")
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "autoplay exited with ${code}\n${err}")
 endif()
+
+# The scenes of each level from the level screen's loading screen on; every level starts at the
+# launch (or, in a run of all four, at the exit popup's yes) and ends with the eating scene.
+set(finish LoadingScreen DecorationView LoadingScreen EatView)
+set(chain_1 MakingView1 SelectionView FridgeView ChocolateView ${finish})
+set(chain_2 MakingView2 FruitCutting FridgeView ChocolateView ${finish})
+set(chain_3 AppleView MixerView FruitCutting MixerView MakingView3 FillingView3 FridgeView
+            ChocolateView ${finish})
+set(chain_4 FillingView4 FillingView4 FruitCutting MixerView FillingView4 ${finish})
+if(LEVEL STREQUAL "all")
+  set(levels 1 2 3 4)
+else()
+  set(levels ${LEVEL})
+endif()
+set(expected LoadingScreen HelloWorld)
+set(first TRUE)
+foreach(l ${levels})
+  if(NOT first)
+    list(APPEND expected Ad_Popup LoadingScreen)
+  endif()
+  set(first FALSE)
+  list(APPEND expected LevelScreen LoadingScreen ${chain_${l}})
+endforeach()
+
+string(REGEX MATCHALL "(^|\n)scene [A-Za-z_0-9]+" scene_lines "${out}")
+set(seen)
+foreach(line ${scene_lines})
+  string(REGEX REPLACE ".*scene " "" name "${line}")
+  list(APPEND seen ${name})
+endforeach()
+if(NOT seen STREQUAL expected)
+  string(REPLACE ";" " " seen_text "${seen}")
+  string(REPLACE ";" " " expected_text "${expected}")
+  message(FATAL_ERROR "level ${LEVEL}: the scenes were\n  ${seen_text}\nnot\n  ${expected_text}")
+endif()
+
+list(LENGTH levels count)
+# Each decoration scene placed something on the candy; each eating scene was tapped for bites,
+# the photo and the share button.
+string(REGEX MATCHALL "left DecorationView [^\n]*" decorations "${out}")
+string(REGEX MATCHALL "left EatView [^\n]*" eatings "${out}")
+list(LENGTH decorations n)
+list(LENGTH eatings m)
+if(NOT n EQUAL count OR NOT m EQUAL count)
+  message(FATAL_ERROR "level ${LEVEL}: ${n} decoration and ${m} eating reports for ${count} levels")
+endif()
+foreach(line ${decorations})
+  if(line MATCHES "placed=0( |$)")
+    message(FATAL_ERROR "level ${LEVEL}: nothing was placed on the candy: ${line}")
+  endif()
+endforeach()
+foreach(line ${eatings})
+  if(NOT line MATCHES "taps=([0-9]+)" OR CMAKE_MATCH_1 LESS 5)
+    message(FATAL_ERROR "level ${LEVEL}: too few taps while eating: ${line}")
+  endif()
+endforeach()
+# The first loading screen makes the picture number 2, so the first decoration saves picture 3.
+math(EXPR last "2 + ${count}")
+set(pictures)
+foreach(k RANGE 3 ${last})
+  string(APPEND pictures " screenshot${k}.png")
+endforeach()
+if(NOT out MATCHES "\npictures:${pictures}\n")
+  message(FATAL_ERROR "level ${LEVEL}: the saved pictures are not${pictures}")
+endif()
+foreach(k RANGE 3 ${last})
+  if(NOT EXISTS "${DATA}/screenshot${k}.png")
+    message(FATAL_ERROR "level ${LEVEL}: ${DATA}/screenshot${k}.png is missing")
+  endif()
+endforeach()
+
 set(last_level ${LEVEL})
 if(LEVEL STREQUAL "all")
   set(last_level 4)
