@@ -102,7 +102,8 @@ bool AppleView::buildContent() {
     stage_ = Stage::Peeling;
     cutStep_ = 1;
     s.peelerPanel->runAction(after(0.3f, qe::moveTo(0.5f, design(kPanelHome))));
-    hint(design(kPanelHome), s.marker[0]->position(), 0.8f);
+    // The hand ends where the peeler's box takes in the stroke's target, which is what counts.
+    hint(design(kPanelHome), design(kStroke[0].target), 0.8f);
     return true;
 }
 
@@ -221,7 +222,7 @@ void AppleView::strokeDone(int k) {
 
     if (cutStep_ <= kStrokes) {
         s.peelerPanel->runAction(after(2.f, qe::show()));
-        hint(s.peelerPanel->position(), s.marker[cutStep_ - 1]->position(), 2.f);
+        hint(s.peelerPanel->position(), design(kStroke[cutStep_ - 1].target), 2.f);
     } else {
         // Peeled: the panel goes out of reach for good and the knife comes down.
         s.peelerPanel->stopAllActions();
@@ -231,7 +232,7 @@ void AppleView::strokeDone(int k) {
         stage_ = Stage::Halving;
         s.knife->runAction(after(2.4f, qe::moveTo(0.6f, design(kKnifeHome))));
         s.dotLine->runAction(after(3.f, qe::show()));
-        hint(design(kKnifeHome), s.dotLine->position(), 3.f);
+        hint(design(kKnifeHome), knifeHintEnd(s.dotLine), 3.f);
     }
     lockTouchFor(2.f);
 }
@@ -243,7 +244,7 @@ void AppleView::peelerBack() {
     s.peeler->runAction(qe::sequence(qe::moveTo(kGlideBackTime, s.peelerPanel->position()),
                                      qe::place(kPeelerBackUnscaled)));
     s.peelerPanel->runAction(after(kGlideBackTime, qe::show()));
-    hint(s.peelerPanel->position(), s.marker[cutStep_ - 1]->position(), 0.8f);
+    hint(s.peelerPanel->position(), design(kStroke[cutStep_ - 1].target), 0.8f);
     lockTouchFor(kGlideBackTime);
 }
 
@@ -256,6 +257,13 @@ void AppleView::takeKnife() {
     // A knife caught while it is still coming down stays in the hand.
     pickUpTool(parts_.knife, design(kKnifeHome));
     if (stage_ == Stage::Quarters) parts_.knife->runAction(qe::rotateBy(0.3f, -90.f));
+}
+
+qe::Vec2 AppleView::knifeHintEnd(const qe::Sprite* mark) const {
+    // The cut is judged by the probe beside the finger: the hand ends where the finger puts the
+    // probe on the mark, not on the mark itself.
+    const qe::Vec2 offset = stage_ == Stage::Halving ? kProbeHalving : kProbeQuarter;
+    return mark->position() - design(offset);
 }
 
 void AppleView::knifeMoved(qe::Vec2 p) {
@@ -296,7 +304,7 @@ void AppleView::halve() {
     stage_ = Stage::Quarters;
 
     lockTouchFor(1.5f);
-    hint(design(kKnifeHome), s.cutMark[0]->position(), 1.5f);
+    hint(design(kKnifeHome), knifeHintEnd(s.cutMark[0]), 1.5f);
 }
 
 void AppleView::cutQuarter(int side) {
@@ -326,7 +334,8 @@ void AppleView::cutQuarter(int side) {
         scheduleToolDoneSound(1.5f);
         s.knife->runAction(after(1.5f, qe::moveBy(0.4f, design(kKnifeLeaves))));
     }
-    if (s.cutMark[other]->isVisible()) hint(design(kKnifeHome), s.cutMark[other]->position(), 1.5f);
+    if (s.cutMark[other]->isVisible())
+        hint(design(kKnifeHome), knifeHintEnd(s.cutMark[other]), 1.5f);
     lockTouchFor(1.5f);
 }
 
@@ -339,7 +348,7 @@ void AppleView::knifeBack() {
     lockTouchFor(kGlideBackTime);
     // Caught before the dotted line showed up, the knife still points at it.
     qe::Sprite* line = stage_ == Stage::Halving ? s.dotLine : firstVisibleCutLine();
-    if (line) hint(design(kKnifeHome), line->position(), kGlideBackTime);
+    if (line) hint(design(kKnifeHome), knifeHintEnd(line), kGlideBackTime);
 }
 
 // ---- Into the bowl ----

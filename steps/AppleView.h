@@ -70,6 +70,8 @@ class AppleView : public StepScene {
     void touchEnded(qe::Vec2 p) override;
 
   private:
+    // Where the knife hint ends for `mark`: the finger place whose probe lies on it.
+    qe::Vec2 knifeHintEnd(const qe::Sprite* mark) const;
     void buildApple();
     void buildCutPieces();
 

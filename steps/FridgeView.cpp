@@ -305,7 +305,8 @@ void FridgeView::openDoor() {
     snd.PlayEffect("tapbutton.mp3");
     stage_ = kDoorOpen;
     showDoorShut(false, 0.f);
-    Gen.SetMoveInstruction(this, mould_->position(), freezer_->position(), 0.2f);
+    // The hand ends on the door's drop point, where the mould is taken in.
+    Gen.SetMoveInstruction(this, mould_->position(), dropTarget_->position(), 0.2f);
 }
 
 void FridgeView::takeMould(qe::Vec2 p) {
@@ -340,7 +341,7 @@ void FridgeView::mouldBack() {
     dragging_ = false;
     putToolBack();
     mould_->runAction(qe::moveTo(kGlideBackTime, design(kMouldReturn)));
-    Gen.SetMoveInstruction(this, mould_->position(), freezer_->position(), kGlideBackTime);
+    Gen.SetMoveInstruction(this, mould_->position(), dropTarget_->position(), kGlideBackTime);
     unlockAfter(kGlideBackTime);
 }
 

@@ -483,7 +483,8 @@ void MixerView::pourIce() {
     ++stage_;
     pourEffectAfter(2, 0.5f);
     s.lid->runAction(after(3.5f, qe::moveTo(0.5f, design(kLidRest))));
-    hint(design(kLidRest), s.jarBack->position(), 4.f);
+    // The lid is put on where its box takes in the lid's target, not over the jar's anchor.
+    hint(design(kLidRest), design(kLidTarget), 4.f);
     praiseAfter(3.f, kFinishPour);
     lockTouchFor(4.f);
 }
@@ -554,7 +555,8 @@ void MixerView::pourIngredient(int k) {
     } else {
         for (qe::Sprite* bowl : {s.fruitBowl, s.iceBowl})
             bowl->runAction(after(3.5f, qe::moveBy(1.f, design(0, -kAboveTop))));
-        hint(design(kFruitBowlAt), s.jarBack->position(), 3.5f);
+        // Once the bowls have come down (3.5 s to 4.5 s): the hand starts where the bowl is.
+        hint(design(kFruitBowlAt), s.jarBack->position(), 4.5f);
     }
     praiseAfter(3.f, kFinishIngredient);
     ++stage_;

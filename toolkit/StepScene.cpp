@@ -195,6 +195,7 @@ qe::Node* StepScene::pickUpTool(qe::Node* tool, qe::Vec2 rest) {
 }
 
 void StepScene::dropTool() {
+    if (carried_) ++drops_;
     carried_ = nullptr;
 }
 

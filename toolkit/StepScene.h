@@ -79,6 +79,8 @@ class StepScene : public qe::Layer {
     // The tool the finger carries now, null when none; and where it goes back to.
     qe::Node* carriedTool() const { return carried_; }
     qe::Vec2 carriedRest() const { return carriedRest_; }
+    // How many times a carried tool has been taken by its step (dropTool) in this visit.
+    int drops() const { return drops_; }
     qe::Sprite* moreButton() const { return moreButton_; }
     qe::Sprite* levelButton() const { return levelButton_; }
     qe::Sprite* nextButton() const { return nextButton_; }
@@ -190,6 +192,7 @@ class StepScene : public qe::Layer {
     void buildBackground();
     qe::Node* carried_ = nullptr;
     qe::Vec2 carriedRest_;
+    int drops_ = 0;
     float pendingNext_ = -1.f;  // showNextButton asked for before the panel was built
     float pendingNext2_ = -1.f;
     // True when it opened the exit popup.
