@@ -77,14 +77,22 @@ TEST_F(GlobalsLaunchTest, BackgroundStopsTheLoopAndMusicForegroundResumesBoth) {
     EXPECT_LT(pause - ev.begin(), resume - ev.begin());
 }
 
+// Sound turned off with the main menu's switch stays off through a trip to the background:
+// the music comes back at volume 0 and nothing is heard.
 TEST_F(GlobalsLaunchTest, BackgroundAndBackWithSoundOffStaysSilent) {
     screen(768, 1024);
-    app.applicationDidFinishLaunching();
-    MUSIC = 0;
-    qe::Audio::instance().setMusicVolume(0.f);  // what the menu's sound switch does
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    drv.advance(10.0);
+    ASSERT_EQ(running(), "HelloWorld");
+    drv.tap({700, 63});  // the sound switch
+    ASSERT_EQ(MUSIC, 0);
+    audio->clear();
     app.applicationDidEnterBackground();
     app.applicationWillEnterForeground();
+    drv.advance(1.0);
+    drv.tap({700, 500});  // somewhere on the menu that is no button
     EXPECT_EQ(qe::Audio::instance().musicVolume(), 0.f);
+    EXPECT_EQ(qe::Audio::instance().effectsVolume(), 0.f);
     EXPECT_TRUE(audio->effects().empty());
 }
 

@@ -46,6 +46,7 @@ TEST_F(SoundTest, StartSoundTableOnlyExactNumbers) {
 }
 
 TEST_F(SoundTest, SilentWithMusicOffButStopSoundStillStops) {
+    qe::Audio::instance().playMusic("BG.mp3", true);
     qe::SoundId loop = snd.PlayLoop("boil.mp3");
     qe::SoundId once = snd.PlayEffect("tapbutton.mp3");
     MUSIC = 0;
@@ -58,7 +59,8 @@ TEST_F(SoundTest, SilentWithMusicOffButStopSoundStillStops) {
     EXPECT_FALSE(audio->isPlaying(loop));
     EXPECT_FALSE(audio->isPlaying(once));
     EXPECT_EQ(audio->stopAllCount(), 1);
-    EXPECT_TRUE(audio->music().file.empty()) << "the music is not the player's business";
+    EXPECT_TRUE(audio->isMusicPlaying()) << "the music is not the player's business";
+    EXPECT_EQ(audio->music().file, "BG.mp3");
 }
 
 TEST_F(SoundTest, ScheduledStopOnASceneStopsTheLoopLater) {

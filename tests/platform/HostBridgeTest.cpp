@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/HostBridge.h"
 #include "platform/RecordingHost.h"
@@ -10,19 +13,29 @@ namespace {
 using platform::HostCall;
 using platform::RecordingHost;
 
-TEST(HostCurrent, DefaultHostAcceptsEveryCall) {
+// With no host installed every call is answered by the built-in host, which says in one debug
+// line what it ignored (so a desktop run shows what a phone would have done).
+TEST(HostCurrent, DefaultHostSaysWhatEachCallIgnored) {
     platform::HostBridge& host = platform::host();
     EXPECT_NE(dynamic_cast<platform::NullHost*>(&host), nullptr);
-    host.imsShowMoreGames();
-    host.imsShowBannerAds();
-    host.imsHideBannerAds();
-    host.imsShowRectBannerAds();
-    host.imsHideRectBannerAds();
-    host.imsShowInterstitialAds();
-    host.imsShowShare("t", "l", "", "", "/nowhere.png");
-    host.imsExitByBackKey();
-    host.imsShowPopupAds();
-    host.imsShowApplovinVideoAds();
+    const std::pair<std::function<void()>, std::string> calls[] = {
+        {[&] { host.imsShowMoreGames(); }, "more games"},
+        {[&] { host.imsShowBannerAds(); }, "show banner"},
+        {[&] { host.imsHideBannerAds(); }, "hide banner"},
+        {[&] { host.imsShowRectBannerAds(); }, "show rectangle banner"},
+        {[&] { host.imsHideRectBannerAds(); }, "hide rectangle banner"},
+        {[&] { host.imsShowInterstitialAds(); }, "interstitial"},
+        {[&] { host.imsShowShare("t", "l", "", "", "/nowhere.png"); }, "share of /nowhere.png"},
+        {[&] { host.imsExitByBackKey(); }, "exit"},
+        {[&] { host.imsShowPopupAds(); }, "popup ad"},
+        {[&] { host.imsShowApplovinVideoAds(); }, "video ad"},
+    };
+    for (const auto& c : calls) {
+        testing::internal::CaptureStderr();
+        c.first();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "quillamon: debug: no host installed: " + c.second + " ignored\n");
+    }
 }
 
 TEST(HostCurrent, SetHostInstallsAndHandsBackThePrevious) {
