@@ -168,6 +168,37 @@ TEST_F(RouterTest, FlowTableRows) {
     }
 }
 
+// Whatever the level and the flags, every exit a scene can take leads to a scene the game has
+// written: directly, or through a loading screen whose route opens one.
+TEST_F(RouterTest, EveryExitReachesAWrittenScene) {
+    using K = SceneFlow::Exit::Kind;
+    int taken = 0;
+    for (const SceneFlow::Entry& from : SceneFlow::sceneList()) {
+        for (int level = 1; level <= 4; ++level) {
+            for (bool apple : {false, true}) {
+                for (int code = 1; code <= 4; ++code) {
+                    LEVEL = level;
+                    IsAppleDone = apple;
+                    const SceneFlow::Exit e = SceneFlow::plan(from.name, code);
+                    if (e.kind == K::Stay) continue;
+                    SCOPED_TRACE(std::string(from.name) + " exit " + std::to_string(code) +
+                                 " level " + std::to_string(level));
+                    ++taken;
+                    const std::string to =
+                        e.kind == K::Direct
+                            ? e.scene
+                            : std::string(Router::targetOf(e.route) ? Router::targetOf(e.route)
+                                                                    : "");
+                    ASSERT_FALSE(to.empty()) << "route " << e.route << " opens nothing";
+                    EXPECT_FALSE(SceneFlow::isPlaceholder(to)) << to;
+                    EXPECT_NE(SceneFlow::create(to), nullptr) << to;
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 20);
+}
+
 TEST_F(RouterTest, LeavingWritesTheRowsGlobalsBeforeTheNextSceneIsBuilt) {
     drv.run(qe::Scene::create());
     bool cupDoneWhenBuilt = false;
