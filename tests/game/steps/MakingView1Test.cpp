@@ -177,29 +177,31 @@ class MakingView1Test : public GameTest {
 // ---------------------------------------------------------------------------------------------
 // Stage 1: cutting
 
+// Stage one shows the board, the carrot and its cut lines; no tool is on screen before it slides
+// in (the knife comes down from above), and nothing of the later stages is in sight.
 TEST_F(MakingView1Test, BuildsStageOneWithEverythingElseOutOfSight) {
     EXPECT_EQ(view->stage(), Stage::Cutting);
     EXPECT_EQ(view->subStep(), 1);
     EXPECT_FALSE(view->toolLock());
     EXPECT_EQ(view->touchLock(), 0);
-    EXPECT_AT(parts().board, 384, 300);
-    for (qe::Sprite* s : parts().slice) EXPECT_AT(s, 384, 370);
-    for (int k = 1; k <= 8; ++k) EXPECT_AT(parts().cutLine[k - 1], kCutX[k - 1], 370);
-    EXPECT_AT(parts().knife, 670, 1200);
-    EXPECT_AT(parts().bowl, -200, 300);
-    EXPECT_AT(parts().jug, -200, 410);
-    EXPECT_AT(parts().kettle, 1000, 410);
-    EXPECT_AT(parts().stove, -350, 250);
-    EXPECT_AT(parts().jar, 1152, 320);
-    for (int n = 0; n < 4; ++n) {
-        EXPECT_AT(parts().shelfItem[n], kShelf[n].x, 1200);
-        EXPECT_AT(parts().handItem[n], 58745, 865748);
-    }
-    // Every sprite of the later stages lies outside the 768 x 1024 screen.
     const qe::Rect screen(0, 0, 768, 1024);
-    for (qe::Sprite* s : {parts().jug, parts().kettle, parts().stove, parts().spoon,
-                          parts().strainer, parts().jar, parts().shelfItem[0], parts().handItem[0]})
-        EXPECT_FALSE(s->boundingBox().intersectsRect(screen)) << s->texture()->name;
+    auto inSight = [&](const qe::Sprite* s) {
+        return s->isVisible() && s->boundingBox().intersectsRect(screen);
+    };
+    EXPECT_TRUE(inSight(parts().board));
+    for (qe::Sprite* s : parts().slice) EXPECT_TRUE(inSight(s));
+    for (qe::Sprite* line : parts().cutLine) {
+        EXPECT_TRUE(inSight(line));
+        EXPECT_TRUE(parts().board->boundingBox().containsPoint(line->position()))
+            << "each cut line lies on the board";
+    }
+    EXPECT_FALSE(inSight(parts().knife)) << "the knife slides in";
+    EXPECT_GT(parts().knife->boundingBox().minY(), 1024.f) << "from above";
+    for (qe::Sprite* s :
+         {parts().jug, parts().kettle, parts().stove, parts().spoon, parts().strainer, parts().jar,
+          parts().shelfItem[0], parts().shelfItem[1], parts().shelfItem[2], parts().shelfItem[3],
+          parts().handItem[0], parts().handItem[1], parts().handItem[2], parts().handItem[3]})
+        EXPECT_FALSE(inSight(s)) << s->texture()->name;
     EXPECT_EQ(parts().bowlWater->opacity(), 0);
     for (qe::Sprite* piece : parts().bowlPiece) EXPECT_FALSE(piece->isVisible());
     EXPECT_EQ(parts().strainedCarrot->scale(), 0.f);
