@@ -32,8 +32,11 @@ TARGET_RMS_DB = -14.0
 PEAK_MAX_DB = -1.0
 BITRATE = 64
 
-# espeak-ng voice for every spoken cue: a bright, young female variant sped up a little.
-VOICE = dict(voice="en-us+f4", pitch=80, speed=150, shift=250)
+# espeak-ng voice for every spoken cue: a warm female variant, a little raised and at an easy
+# pace. Higher and faster (f4, pitch 80, shifted up 250 cents) sounded squeaky and an offline
+# recogniser understood 2 of the 16 praise phrases; this one it understands 15 of 16
+# (tools/speech_check.py, the assets.speech test).
+VOICE = dict(voice="en-us+f3", pitch=65, speed=150, shift=0)
 
 
 def _chime(notes, step=0.09, ring=0.55, shape="sine"):
@@ -209,11 +212,12 @@ def _render_speech(recipe, tmp):
     _run(["espeak-ng", "-v", opts["voice"], "-p", str(opts["pitch"]), "-s", str(opts["speed"]),
           "-w", raw, recipe["say"]])
     out = os.path.join(tmp, "voice.wav")
-    # Trim the silence espeak leaves around the phrase, brighten, normalise.
+    # Trim the silence espeak leaves around the phrase, brighten if asked, normalise.
+    shift = ["pitch", str(opts["shift"])] if opts["shift"] else []
     _run(_sox_base() + [raw, "-r", str(RATE), "-c", "1", "-b", "16", out,
                         "silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%",
-                        "fade", "q", "0.03", "reverse", "fade", "q", "0.01",
-                        "pitch", str(opts["shift"]), "gain", "-n", str(PEAK_DB)])
+                        "fade", "q", "0.03", "reverse", "fade", "q", "0.01"]
+         + shift + ["gain", "-n", str(PEAK_DB)])
     return out
 
 
