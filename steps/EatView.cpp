@@ -211,10 +211,10 @@ void EatView::bite(qe::Vec2 p) {
 void EatView::drawTexture() {
     qe::removeUnusedTextures();
     qe::renderQueueNow();
+    // The brush scales colour and alpha alike. Erasing alpha alone left the full colour in the
+    // pixels its soft edge half erased, which the premultiplied canvas then shows as a light rim.
     canvas_->begin();
-    qe::addColorMaskCommand(false, false, false, true);
     biteBrush_->visit();
-    qe::addColorMaskCommand(true, true, true, true);
     canvas_->end();  // draws now
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -131,6 +132,35 @@ TEST_F(Eating, TheTapHintTapsTheCandy) {
         EXPECT_EQ(canvasAt(at).a, 0) << "a bite where the hand taps";
         EXPECT_EQ(started("eat_sound.mp3"), 1u);
     }
+}
+
+// Around a bite on a dark picture the canvas is never lighter than the picture: a pixel the
+// brush's soft edge half erased keeps half the picture's colour, not all of it, so over a dark
+// background the hole has no light rim. (The canvas holds premultiplied colour; the screen
+// shows min(colour, alpha) over what lies beneath.)
+TEST_F(Eating, BiteEdgesLeaveNoLightFringe) {
+    const qe::Color4B dark{70, 40, 30, 255};
+    qe::Image image(768, 1024);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 768; ++x) image.setPixel(x, y, dark);
+    ASSERT_TRUE(qe::savePngFile(data().file("screenshot3.png"), image));
+    EatView* v = start(1, false);
+    tapAt({384, 600});
+    qe::Image canvas = v->canvas()->readPixels();
+    int partial = 0, light = 0;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            qe::Color4B c = canvas.pixel(x, y);
+            if (c.a == 255) continue;
+            if (c.a > 0) ++partial;
+            const uint8_t shown[3] = {std::min(c.r, c.a), std::min(c.g, c.a), std::min(c.b, c.a)};
+            const uint8_t picture[3] = {dark.r, dark.g, dark.b};
+            for (int k = 0; k < 3; ++k)
+                if (shown[k] > picture[k] * c.a / 255 + 2) ++light;
+        }
+    }
+    EXPECT_GT(partial, 20) << "the brush's edge is soft, so the check sees half-erased pixels";
+    EXPECT_EQ(light, 0) << "channels of half-erased pixels lighter than the picture there";
 }
 
 TEST_F(Eating, DragBitesOnlyWhereItBegan) {
