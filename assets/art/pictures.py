@@ -230,3 +230,40 @@ PICTURES = [
     ("D_U_4_{n}", "topper", (220, 560), {}, {"n": list(range(1, 7))}),
     ("D_U_{cat}_{n}", "decoration", (70, 70), {}, {"cat": [1, 2, 3], "n": list(range(1, 9))}),
 ]
+
+
+# Drawings that would run past their canvas are drawn this much smaller about the canvas's
+# centre, so that no shape shows cut flat at the picture's edge (tools/check_pictures.py checks
+# every picture). One factor per drawer and canvas size: the layers of one object, which share a
+# canvas, still line up. Keys are (drawer, (width, height)); the comment names the picture that
+# needed the most.
+INSETS = {
+    ('apple_cut', (180, 260)): 0.96,  # V3_CA_1
+    ('bird', (64, 48)): 0.87,  # v1_bird_anim1
+    ('blender_base', (300, 300)): 0.98,  # V3_Mixer
+    ('blender_jar', (300, 380)): 0.94,  # V1_CLB
+    ('board', (560, 320)): 0.98,  # V1_Wood
+    ('bowl', (420, 260)): 0.97,  # V1_CBS
+    ('choc_stove', (454, 346)): 0.97,  # Stove
+    ('cream_machine', (400, 340)): 0.97,  # V4_M_1_0
+    ('decoration', (70, 70)): 0.88,  # D_U_2_2
+    ('fridge', (90, 90)): 0.93,  # F_Btn_Off
+    ('fridge', (560, 620)): 0.98,  # F_Shadow
+    ('fruit_bottle', (104, 250)): 0.92,  # V2_FB_1
+    ('gas_stove', (520, 220)): 0.97,  # V1_W_Stove
+    ('hand', (110, 140)): 0.95,  # hand
+    ('hand_mixer', (160, 260)): 0.96,  # V1_P_O_4
+    ('ice_bowl', (230, 160)): 0.95,  # V3_Ice_BB
+    ('item_tile', (150, 86)): 0.9,  # D_P_4_3
+    ('jug', (260, 320)): 0.9,  # Jug_1
+    ('kettle', (330, 370)): 0.97,  # V1_Ketli_1
+    ('lolly_tree', (260, 380)): 0.94,  # ls_tree_1
+    ('mixing_bowl', (420, 280)): 0.93,  # V3_C_Ani_5
+    ('pan', (380, 190)): 0.98,  # C_BB
+    ('panel_fruit', (150, 130)): 0.87,  # V2_Panal_Fruit_1
+    ('round_button', (110, 110)): 0.94,  # btn_cam
+    ('round_button', (210, 210)): 0.95,  # ms_play
+    ('strainer', (320, 170)): 0.91,  # V1_Net
+    ('sugar_spoon', (200, 190)): 0.96,  # V1_SB
+    ('v3_jar', (240, 300)): 0.9,  # V3_JB
+}

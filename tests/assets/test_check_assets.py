@@ -10,7 +10,9 @@ import unittest
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 sys.path.insert(0, os.path.abspath(TOOLS))
 
+import cairo  # noqa: E402
 import check_assets  # noqa: E402
+import check_pictures  # noqa: E402
 import particles  # noqa: E402
 import skeleton  # noqa: E402
 import sounds  # noqa: E402
@@ -113,6 +115,60 @@ class CheckerTest(unittest.TestCase):
                             if p.startswith(name + ":")]
                 self.assertTrue(problems, f"{label}: nothing reported for {name}")
                 self.assertIn(words, problems[0])
+
+
+class PictureCheckTest(unittest.TestCase):
+    """The picture checks see a shape cut at its canvas edge, and a cover that hides the colour."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qpic")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def save(self, name, w, h, shapes):
+        """shapes: [(x, y, w, h, (r, g, b, a))] rectangles drawn on a clear canvas."""
+        surf = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+        ctx = cairo.Context(surf)
+        for x, y, rw, rh, rgba in shapes:
+            ctx.set_source_rgba(*rgba)
+            ctx.rectangle(x, y, rw, rh)
+            ctx.fill()
+        surf.write_to_png(os.path.join(self.dir, name + ".png"))
+
+    def test_shapes_touching_an_edge_are_reported_by_side(self):
+        cases = [
+            ("inside", (10, 10, 20, 20), []),
+            ("one pixel short of the edge", (1, 1, 38, 38), []),
+            ("faint fringe on the edge", (0, 10, 5, 5, (1, 0, 0, 0.1)), []),
+            ("cut at the top", (10, 0, 20, 10), ["top"]),
+            ("cut at the bottom and right", (20, 20, 20, 20), ["bottom", "right"]),
+            ("cut at the left", (0, 15, 8, 8), ["left"]),
+        ]
+        for label, rect, sides in cases:
+            with self.subTest(label):
+                colour = rect[4] if len(rect) > 4 else (1, 0, 0, 1)
+                self.save("p", 40, 40, [rect[:4] + (colour,)])
+                found = check_pictures.touched_edges(check_pictures.load(self.dir, "p"))
+                self.assertEqual(sorted(found), sorted(sides))
+
+    def test_screen_fills_are_excepted_and_the_rest_reported(self):
+        self.save("ms_bg", 40, 40, [(0, 0, 40, 40, (0, 0, 1, 1))])
+        self.save("V1_bg_water3", 40, 40, [(0, 0, 40, 40, (0, 0, 1, 1))])
+        self.save("ms_cloud1", 40, 40, [(0, 0, 40, 40, (1, 1, 1, 1))])
+        problems = check_pictures.check_edges(self.dir, ["ms_bg", "V1_bg_water3", "ms_cloud1"])
+        self.assertEqual(len(problems), 1)
+        self.assertTrue(problems[0].startswith("ms_cloud1.png"))
+
+    def test_frozen_candy_must_show_the_poured_colour_through_its_cover(self):
+        orange, pale = (0.92, 0.57, 0.27, 1), (0.87, 0.96, 1.0)
+        for label, cover_alpha, ok in (("clear cover", 0.08, True), ("milky cover", 0.56, False)):
+            with self.subTest(label):
+                for shape in (1, 2, 3):
+                    self.save(f"V1_S_{shape}_2", 40, 60, [(5, 5, 30, 40, orange)])
+                    self.save(f"V1_S_{shape}_3", 40, 60, [(5, 5, 30, 40, orange)])
+                    self.save(f"V1_S_{shape}_1", 40, 60, [(4, 4, 32, 42, pale + (cover_alpha,))])
+                self.assertEqual(check_pictures.check_frozen(self.dir) == [], ok)
 
 
 if __name__ == "__main__":

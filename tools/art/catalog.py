@@ -12,6 +12,7 @@ TABLE_PATH = os.path.join(REPO, "assets", "art", "pictures.py")
 MANIFEST_PATH = os.path.join(REPO, "assets", "manifest.txt")
 
 _table = None
+_insets = None
 
 
 def _load_table():
@@ -28,7 +29,15 @@ def _load_table():
             rx = "^" + re.sub(r"\\\{(\w+)\\\}", r"(?P<\1>[0-9]+)", re.escape(pattern)) + "$"
             rows.append((re.compile(rx), pattern, drawer, tuple(size), dict(params), dict(ranges), keys))
         _table = rows
+        global _insets
+        _insets = {(k[0], tuple(k[1])): float(v) for k, v in getattr(mod, "INSETS", {}).items()}
     return _table
+
+
+def inset(drawer, size):
+    """How much smaller than drawn the picture of this drawer and canvas size is shown (1: not)."""
+    _load_table()
+    return _insets.get((drawer, tuple(size)), 1.0)
 
 
 def table_names():
@@ -88,6 +97,11 @@ def render(name, out_dir):
     """Draw name.png into out_dir; returns (name, specific)."""
     drawer, (w, h), params, specific, _ = resolve(name)
     surf, ctx = draw.new(w, h)
+    k = inset(drawer, (w, h))
+    if k != 1.0:
+        ctx.translate(w / 2, h / 2)
+        ctx.scale(k, k)
+        ctx.translate(-w / 2, -h / 2)
     DRAWERS[drawer](ctx, w, h, **params)
     surf.flush()
     final = os.path.join(out_dir, name + ".png")

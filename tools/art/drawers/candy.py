@@ -17,9 +17,27 @@ from ..palette import (APPLE_JUICE, C, CARROT_JUICE, CHOCOLATES, CREAMS, CREAM_L
 
 L1_BOTTOM = {1: 370, 2: 365, 3: 345}
 L1_TOP = 18
+# The shapes are drawn this narrow about the canvas's middle, so that the three moulds on the
+# shelf of shape selection (250 apart) stand clearly apart and no shell reaches its canvas edge.
+L1_NARROW = 0.8
 
 
 def l1_body(shape):
+    shape_path = _l1_body(shape)
+
+    def narrow(ctx):
+        ctx.save()
+        ctx.translate(120, 0)
+        ctx.scale(L1_NARROW, 1.0)
+        ctx.translate(-120, 0)
+        shape_path(ctx)
+        ctx.restore()
+
+    narrow.is_union = getattr(shape_path, "is_union", False)
+    return narrow
+
+
+def _l1_body(shape):
     if shape == 2:
         return d.union(d.star(120, 132, 116, 58, n=5, smooth=True),
                        d.rrect(52, 150, 136, L1_BOTTOM[2] - 150, 60))
@@ -39,6 +57,33 @@ def _l1_grow(ctx, shape, k=(1.08, 1.04)):
     ctx.translate(120, cy)
     ctx.scale(*k)
     ctx.translate(-120, -cy)
+
+
+def _l1_rim(ctx, shape, body):
+    """A band of blue just inside the shell's outline: the shell with a smaller copy taken out."""
+    cy = (L1_TOP + L1_BOTTOM.get(shape, 370)) / 2
+    ctx.push_group()
+    d.flat(ctx, body, C["button_blue"])
+    ctx.save()
+    ctx.translate(120, cy)
+    ctx.scale(0.9, 0.95)
+    ctx.translate(-120, -cy)
+    ctx.set_operator(cairo.OPERATOR_DEST_OUT)
+    d.flat(ctx, body, C["white"])
+    ctx.restore()
+    ctx.pop_group_to_source()
+    ctx.paint_with_alpha(0.35)
+
+
+def _l1_shine(ctx, shape):
+    """The glint down the left of the clear shell, kept inside the shell."""
+    ctx.save()
+    outer = ctx.get_matrix()
+    _l1_grow(ctx, shape)
+    d.clip_to(ctx, l1_body(shape))
+    ctx.set_matrix(outer)
+    d.line(ctx, [(82, 120), (78, 280)], C["white"], lw=9, alpha=0.75, smooth=True)
+    ctx.restore()
 
 
 def _stick(ctx, x, y0, y1, wdt, colour, stripe=None, lw=5):
@@ -89,13 +134,17 @@ def l1_piece(ctx, w, h, shape=1, part="frozen", choco=1, **_):
         d.soft_shadow(ctx, 128, 470, 70, 12, 0.2)
         return
     if part == "cover":
-        # clear plastic mould shell, a little larger than the candy
+        # Clear plastic mould shell, a little larger than the candy. Its middle is only lightly
+        # tinted, so the candy inside keeps the colour that was poured; the blue rim and the
+        # outline make it read as a mould on the shelf.
         ctx.save()
         _l1_grow(ctx, shape)
-        d.paint(ctx, body, C["glass"], lw=lw + 1, shade=0.15, shine=0.6, alpha=0.55)
+        d.flat(ctx, body, C["glass"], 0.08)
+        _l1_rim(ctx, shape, body)
+        d.stroke(ctx, body, d.OUT, lw=lw + 1)
         ctx.restore()
+        _l1_shine(ctx, shape)
         d.paint(ctx, d.rrect(78, bottom - 6, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
-        d.line(ctx, [(66, 120), (60, 280)], C["white"], lw=9, alpha=0.75, smooth=True)
         return
     if part == "back":
         # mould cavity seen through the clear shell while pouring
@@ -110,7 +159,7 @@ def l1_piece(ctx, w, h, shape=1, part="frozen", choco=1, **_):
         d.stroke(ctx, body, d.OUT, lw=lw + 1)
         d.stroke(ctx, body, C["button_blue"], lw=4, alpha=0.8)
         ctx.restore()
-        d.line(ctx, [(66, 120), (60, 280)], C["white"], lw=9, alpha=0.7, smooth=True)
+        _l1_shine(ctx, shape)
         d.paint(ctx, d.rrect(78, bottom - 6, 84, 24, 12), C["button_blue"], lw=lw, shade=0.2, shine=0.2)
         return
     if part == "liquid":
@@ -125,7 +174,7 @@ def l1_piece(ctx, w, h, shape=1, part="frozen", choco=1, **_):
     _frost(ctx, body, shape)
     ctx.save()
     d.clip_to(ctx, body)
-    d.stroke(ctx, body, C["white"], lw=12, alpha=0.3)
+    d.stroke(ctx, body, C["white"], lw=12, alpha=0.2)
     ctx.restore()
     d.stroke(ctx, body, d.OUT, lw=lw)
 

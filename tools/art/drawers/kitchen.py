@@ -79,8 +79,10 @@ def carrot_slice(ctx, w, h, n=1, **_):
     if n == 9:
         for k, (tx, ty, rot) in enumerate(((8, cy - 70, -0.5), (0, cy - 20, -0.1), (14, cy + 40, 0.35))):
             ctx.save()
-            ctx.translate(62, cy)
+            # rooted well inside the canvas, so the leaves end before its left edge
+            ctx.translate(70, cy)
             ctx.rotate(rot)
+            ctx.scale(0.85, 0.85)
             d.paint(ctx, d.poly([(0, -6), (-40, -22), (-66, -10), (-60, 6), (-30, 10), (0, 6)],
                                 smooth=True), C["leaf"] if k != 1 else C["leaf_dark"], lw=lw,
                     shade=0.15, shine=0.2)

@@ -210,7 +210,22 @@ def menu_front(ctx, w, h, **_):
 
 
 def menu_cloud(ctx, w, h, **_):
-    _cloud(ctx, w / 2, h / 2 + h * 0.05, w * 0.92, h * 0.8, lw=d.std_lw(w, h))
+    # The bumps are round, so a cloud as wide as the canvas is taller than it: measure the
+    # cloud and scale it to lie inside the canvas, outline included.
+    lw = d.std_lw(w, h)
+    shape = d.cloud(0, 0, w, h * 0.8)
+    ctx.new_path()
+    shape(ctx)
+    x0, y0, x1, y1 = ctx.fill_extents()
+    ctx.new_path()
+    margin = lw + 2
+    k = min((w - 2 * margin) / (x1 - x0), (h - 2 * margin) / (y1 - y0))
+    ctx.save()
+    ctx.translate(w / 2, h / 2)
+    ctx.scale(k, k)
+    ctx.translate(-(x0 + x1) / 2, -(y0 + y1) / 2)
+    _cloud(ctx, 0, 0, w, h * 0.8, lw=lw / k)
+    ctx.restore()
 
 
 def title(ctx, w, h, **_):
