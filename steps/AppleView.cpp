@@ -63,6 +63,7 @@ struct Flight {
 constexpr Flight kFlight[4] = {
     {420, {289, 253}}, {440, {415, 274}}, {310, {491, 243}}, {290, {395, 278}}};
 constexpr qe::Vec2 kLift{0, 400};
+constexpr qe::Vec2 kPutAway{800, 0};
 
 enum Cue { kCuePeel = 1, kCueCut = 2, kCueCamera = 3, kCueBlow = 4 };
 
@@ -360,7 +361,9 @@ void AppleView::intoBowl() {
     stage_ = Stage::Next;
 
     auto lift = [] { return after(0.3f, qe::moveBy(0.7f, design(kLift))); };
-    s.board->runAction(lift());
+    // Once the pieces have flown off it, the board is put away: left lifted, it hung in front
+    // of the window for the rest of the step.
+    s.board->runAction(qe::sequence(lift(), qe::delayTime(1.f), qe::moveBy(0.6f, design(kPutAway))));
     for (qe::Sprite* base : s.halfBase)
         base->runAction(qe::sequence(lift(), qe::delayTime(1.f), qe::hide()));
     for (qe::Sprite* part : {s.bowlBack, s.bowlBase, s.bowlFront})

@@ -364,6 +364,8 @@ TEST_F(AppleViewTest, DoneButtonTipsThePiecesIntoTheBowlAndNextLeadsToTheBlender
     }
     EXPECT_EQ(particlesAt("Level_Comp.plist").size(), 3u);
     EXPECT_EQ(done->scale(), 0.f);
+    EXPECT_GT(parts().board->boundingBox().minX(), 768.f)
+        << "the emptied board is put away, not left in front of the window";
 
     EXPECT_EQ(view()->nextButton()->scale(), 0.f);
     drv.advance(0.25);

@@ -235,10 +235,20 @@ def l2_candy(ctx, w, h, flavour=1, part="candy", choco=1, **_):
     """Juice ice (318 x 570): the cup's juice turned over, stick at the bottom."""
     lw = 6
     body = d.rrect(63, 14, 192, 400, 92)
-    if part in ("candy", "stick"):
+    if part == "stick":
+        # Drawn over the candy where it is eaten: only the part below the candy's body (and its
+        # outline), so the stick never shows over the ice.
+        ctx.save()
+        ctx.new_path()
+        ctx.rectangle(0, 0, w, h)
+        d.rrect(63 - lw / 2, 14 - lw / 2, 192 + lw, 400 + lw, 92 + lw / 2)(ctx)
+        ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        ctx.clip()
         _stick(ctx, 159, 380, 560, 44, C["wood_light"], lw=lw)
-        if part == "stick":
-            return
+        ctx.restore()
+        return
+    if part == "candy":
+        _stick(ctx, 159, 380, 560, 44, C["wood_light"], lw=lw)
         colour = FLAVOURS.get(flavour, FLAVOURS[1])["juice"]
         d.paint(ctx, body, colour, lw=lw, shade=0.3, shine=0.5)
         _frost(ctx, body, flavour + 20)

@@ -113,14 +113,16 @@ def kitchen_front(ctx, w, h, **_):
     for side in (0, 1):
         x0 = 30 if side == 0 else w - 30
         sgn = 1 if side == 0 else -1
-        pts = [(x0 - sgn * 20, 0), (x0 + sgn * 120, 0), (x0 + sgn * 70, 140), (x0 + sgn * 40, 330),
+        # Tied back low, below where the page arrows of the chocolate and fruit scenes stand
+        # (screen y 236-334 at the sides), so the arrows never hide the ties.
+        pts = [(x0 - sgn * 20, 0), (x0 + sgn * 120, 0), (x0 + sgn * 70, 150), (x0 + sgn * 40, 362),
                (x0 + sgn * 70, 420), (x0 - sgn * 30, 420)]
         d.paint(ctx, d.poly(pts, smooth=True), C["pink"], lw=lw, shade=0.25)
         for k in range(3):
             xx = x0 + sgn * (20 + k * 25)
             d.line(ctx, [(xx, 20), (xx - sgn * 6, 200), (xx, 380)], darker(C["pink"], 0.15), lw=3,
                    smooth=True)
-        d.paint(ctx, d.rrect(x0 + (-10 if side == 0 else -60), 300, 70, 26, 13), C["yellow"], lw=4)
+        d.paint(ctx, d.rrect(x0 + (-10 if side == 0 else -60), 350, 70, 26, 13), C["yellow"], lw=4)
     # shelf under the window (ingredients stand on it)
     d.paint(ctx, d.rrect(20, 402, w - 40, 26, 10), C["wood"], lw=lw, shade=0.3, shine=0.2)
     for x in (90, w - 90):

@@ -183,6 +183,14 @@ def level_button(ctx, w, h, n=1, **_):
     d.paint(ctx, d.ellipse(cx, h - 128, w * 0.44, 66), ring, lw=lw, shade=0.2, shine=0.3)
     d.paint(ctx, d.ellipse(cx, h - 134, w * 0.34, 44), lighter(ring, 0.45), lw=lw - 2, shade=0, shine=0)
     ctx.save()
+    # The treat stands in the plate: nothing of it below the plate's top (the inner disc and
+    # what lies behind it), so a stick never pokes through the plate's front rim.
+    ctx.new_path()
+    ctx.rectangle(0, 0, w, h - 134)
+    ctx.new_sub_path()
+    d.ellipse(cx, h - 134, w * 0.34 - 4, 40)(ctx)
+    ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
+    ctx.clip()
     if n == 1:
         ctx.translate(cx - 120 * 0.95, 150)
         ctx.scale(0.95, 0.8)
