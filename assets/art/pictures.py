@@ -34,7 +34,8 @@ PICTURES = [
     ("LevelButton_{n}", "level_button", (500, 640), {}, {"n": [1, 2, 3, 4]}),
     ("Name_{n}", "ribbon_stars", (240, 110), {"colour": "red"}, {"n": [1, 2, 3, 4]}),
     ("blackbg", "dim", SCREEN, {"alpha": 0.55}, {}),
-    ("blur_txt", "question_panel", (600, 380), {}, {}),
+    # large enough to hold the yes and no buttons (150 below its centre, 184 to either side)
+    ("blur_txt", "question_panel", (640, 520), {}, {}),
     ("blur_yes", "pill_button", (190, 130), {"icon": "yes", "colour": "button_green"}, {}),
     ("blur_no", "pill_button", (190, 130), {"icon": "no", "colour": "button_red"}, {}),
     # ---------------------------------------------------------------- setting panel and shared

@@ -188,6 +188,20 @@ class PlacementTest(unittest.TestCase):
         w, _ = size("V4_M_1_1")
         self.inside("V4_M_1_1", w / 2, 75)
 
+    def test_exit_popup_panel_holds_its_buttons(self):
+        # the panel at design (384, 500), yes at (200, 350), no at (500, 350); the panel is
+        # opaque a little beyond every corner of each button
+        panel = pic("blur_txt")
+        pw, ph = size("blur_txt")
+        for button, (x, y) in (("blur_yes", (200, 350)), ("blur_no", (500, 350))):
+            bw, bh = size(button)
+            for sx in (-1, 1):
+                for sy in (-1, 1):
+                    px = int(x + sx * (bw / 2 + 8) - 384 + pw / 2)
+                    py = int((500 - y) - sy * (bh / 2 + 8) + ph / 2)
+                    self.assertTrue(0 <= px < pw and 0 <= py < ph, (button, px, py))
+                    self.assertEqual(alpha_at(panel, px, py), 255, (button, px, py))
+
     def test_hint_taps_land_on_their_target(self):
         # the chocolate scene taps a hint at (535, 180) on the stove's knob (378, 53 inside the
         # stove, which stands at (384, 300))

@@ -224,21 +224,42 @@ def panel(ctx, w, h, colour="cream", border="button_orange", radius=0.18, **_):
 
 
 def question_panel(ctx, w, h, **_):
-    """Leave-the-level question without words: the level map with a curved arrow into it."""
+    """Leave-the-level question without words: the treat heads out through an open door.
+
+    The upper part holds the picture; the lower part is a tray the yes and no buttons sit in
+    (the popup puts them 150 below the panel's centre, 184 left and 116 right of it), so they lie
+    inside the panel, clear of its border.
+    """
     panel(ctx, w, h, colour="cream", border="button_purple")
     lw = 6
-    cx, cy = w / 2, h * 0.45
-    # small candy leaving ...
-    d.paint(ctx, d.rrect(w * 0.2 - 14, cy + 20, 28, 60, 12), C["wood_light"], lw=lw * 0.7)
-    d.paint(ctx, d.rrect(w * 0.2 - 40, cy - 80, 80, 120, 40), C["pink"], lw=lw, shade=0.25)
-    # ... along a dashed arrow ...
-    d.line(ctx, [(w * 0.3, cy - 40), (w * 0.45, cy - 110), (w * 0.58, cy - 40)], d.OUT, lw=10,
-           smooth=True, dash=[16, 14])
-    d.paint(ctx, d.poly([(w * 0.56, cy - 62), (w * 0.62, cy - 20), (w * 0.52, cy - 26)]), d.OUT,
-            lw=4, shade=0, shine=0)
-    # ... to the map of levels
-    d.paint(ctx, d.circle(w * 0.74, cy + 10, h * 0.2), C["button_blue"], lw=lw, shade=0.25)
-    icon_tiles(ctx, w * 0.74, cy + 10, h * 0.26, lw * 0.8)
+    # the tray for the buttons
+    tray = (w * 0.04, h * 0.58, w * 0.92, h * 0.36)
+    d.paint(ctx, d.rrect(*tray, 34), lighter(C["button_purple"], 0.72), lw=lw * 0.7, shade=0, shine=0)
+    # an open door on the right, the sunny outside seen through it
+    dx, dy, dw, dh = w * 0.56, h * 0.09, w * 0.2, h * 0.43
+    d.paint(ctx, d.rrect(dx - 12, dy - 12, dw + 24, dh + 16, 16), C["wood_dark"], lw=lw, shade=0.2, shine=0)
+    ctx.save()
+    d.clip_to(ctx, d.rrect(dx, dy, dw, dh, 10))
+    d.flat(ctx, d.rrect(dx, dy, dw, dh, 0), C["sky"])
+    d.paint(ctx, d.circle(dx + dw * 0.7, dy + dh * 0.25, dw * 0.16), C["button_yellow"], lw=3, shade=0, shine=0)
+    d.paint(ctx, d.ellipse(dx + dw * 0.3, dy + dh * 1.05, dw * 0.9, dh * 0.35), C["grass"], lw=4,
+            shade=0, shine=0)
+    ctx.restore()
+    d.stroke(ctx, d.rrect(dx, dy, dw, dh, 10), d.OUT, lw=lw * 0.8)
+    # the door leaf swung open to the right
+    x1 = dx + dw
+    d.paint(ctx, d.poly([(x1, dy), (x1 + dw * 0.5, dy + dh * 0.1), (x1 + dw * 0.5, dy + dh * 1.02),
+                         (x1, dy + dh)]), C["wood"], lw=lw, shade=0.25, shine=0.2)
+    d.paint(ctx, d.circle(x1 + dw * 0.4, dy + dh * 0.56, 7), C["button_yellow"], lw=3, shade=0, shine=0)
+    # the treat on its way out ...
+    cx, cy = w * 0.19, h * 0.28
+    d.paint(ctx, d.rrect(cx - 13, cy + 46, 26, 62, 11), C["wood_light"], lw=lw * 0.7)
+    d.paint(ctx, d.rrect(cx - 42, cy - 78, 84, 134, 42), C["pink"], lw=lw, shade=0.25, shine=0.5)
+    # ... following a bold arrow into the doorway
+    ax0, ax1, ay = w * 0.3, dx + dw * 0.45, h * 0.3
+    d.paint(ctx, d.poly([(ax0, ay - 15), (ax1 - 34, ay - 15), (ax1 - 34, ay - 38), (ax1, ay),
+                         (ax1 - 34, ay + 38), (ax1 - 34, ay + 15), (ax0, ay + 15)]),
+            C["button_orange"], lw=lw * 0.8, shade=0.2, shine=0.3)
 
 
 def choose_prompt(ctx, w, h, **_):
