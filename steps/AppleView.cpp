@@ -363,7 +363,8 @@ void AppleView::intoBowl() {
     auto lift = [] { return after(0.3f, qe::moveBy(0.7f, design(kLift))); };
     // Once the pieces have flown off it, the board is put away: left lifted, it hung in front
     // of the window for the rest of the step.
-    s.board->runAction(qe::sequence(lift(), qe::delayTime(1.f), qe::moveBy(0.6f, design(kPutAway))));
+    s.board->runAction(
+        qe::sequence(lift(), qe::delayTime(1.f), qe::moveBy(0.6f, design(kPutAway))));
     for (qe::Sprite* base : s.halfBase)
         base->runAction(qe::sequence(lift(), qe::delayTime(1.f), qe::hide()));
     for (qe::Sprite* part : {s.bowlBack, s.bowlBase, s.bowlFront})
