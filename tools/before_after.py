@@ -79,6 +79,8 @@ def main(argv=None):
     ap.add_argument("--rev", required=True, help="git revision whose assets are 'before'")
     ap.add_argument("--game", default=os.path.join(REPO, "build", "quillamon"))
     ap.add_argument("--assets", default=os.path.join(REPO, "build", "assets"))
+    ap.add_argument("--before-game", help="program for the 'before' frames (default: --game), "
+                    "for changes in a scene's code rather than its pictures")
     ap.add_argument("--out", required=True)
     ap.add_argument("--only", nargs="*", help="only these shots")
     args = ap.parse_args(argv)
@@ -86,16 +88,18 @@ def main(argv=None):
     before_assets = os.path.join(out, "before-assets")
     if not os.path.isdir(before_assets):
         build_assets(args.rev, before_assets)
+    game = os.path.abspath(args.game)
+    before_game = os.path.abspath(args.before_game) if args.before_game else game
     jobs = []
-    for kind, assets in (("before", before_assets), ("after", os.path.abspath(args.assets))):
+    for kind, program, assets in (("before", before_game, before_assets),
+                                  ("after", game, os.path.abspath(args.assets))):
         os.makedirs(os.path.join(out, kind), exist_ok=True)
         for shot in SHOTS:
             if not args.only or shot[0] in args.only:
-                jobs.append((assets, shot, os.path.join(out, kind, shot[0] + ".png")))
-    env_game = os.path.abspath(args.game)
+                jobs.append((program, assets, shot, os.path.join(out, kind, shot[0] + ".png")))
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 3)) as pool:
-        problems = [p for p in pool.map(lambda j: shoot(env_game, *j), jobs) if p]
+        problems = [p for p in pool.map(lambda j: shoot(*j), jobs) if p]
     with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
         f.write(page(SHOTS))
     for p in problems:
