@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,25 @@ inline void emit(LogLevel level, const std::string& message) {
 }
 
 }  // namespace detail
+
+// Outside input (a path from the command line, a file name, a key) as it may be printed: every
+// byte outside printable ASCII, and the backslash, becomes \xHH, so no input can move the
+// terminal's cursor or start a new log line of its own.
+inline std::string printable(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
 
 // Replaces the sink; an empty function restores stderr. Returns the previous sink. A sink sees
 // every level (the minimum level only filters stderr) and must not log itself.

@@ -1,6 +1,8 @@
 #include "engine/storage/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,21 +50,6 @@ bool writeAll(int fd, const char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
-}
-
-// A name for the log that cannot break the line it is printed on.
-std::string printable(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -143,7 +130,7 @@ std::string FileSystem::writableFolder() {
     if (!makeFolders(writableResolved_, 0700)) {
         if (!writableFailed_)
             logf(LogLevel::Warn, "cannot create the writable folder %s: %s",
-                 writableResolved_.c_str(), std::strerror(errno));
+                 printable(writableResolved_).c_str(), std::strerror(errno));
         writableFailed_ = true;
         return std::string();
     }
@@ -176,15 +163,52 @@ bool makeFolders(const std::string& path, unsigned mode) {
     return isFolder(path);
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+std::string describeFileType(unsigned mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a plain file";
+}
+
+ReadResult readRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t maxSize,
+                           std::string* why) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    auto fail = [&](ReadResult result, const std::string& reason) {
+        out.clear();
+        if (why) *why = reason;
+        return result;
+    };
+    // Non-blocking, so that opening a FIFO with no writer, or a device, returns at once.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        int saved = errno;
+        ReadResult r = saved == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        fail(r, std::strerror(saved));
+        errno = saved;
+        return r;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int saved = errno;
         ::close(fd);
-        errno = EISDIR;
-        return false;
+        fail(ReadResult::Failed, std::strerror(saved));
+        errno = saved;
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return fail(ReadResult::NotRegular,
+                    "not a regular file (" + describeFileType(st.st_mode) + ")");
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize) {
+        ::close(fd);
+        errno = EFBIG;
+        return fail(ReadResult::TooLarge, "larger than " + std::to_string(maxSize) + " bytes (" +
+                                              std::to_string(st.st_size) + ")");
     }
     out.reserve(static_cast<size_t>(st.st_size));
     uint8_t buf[65536];
@@ -194,23 +218,79 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
             if (errno == EINTR) continue;
             int saved = errno;
             ::close(fd);
-            out.clear();
+            fail(ReadResult::Failed, std::strerror(saved));
             errno = saved;
-            return false;
+            return ReadResult::Failed;
         }
         if (n == 0) break;
+        // The file may grow while it is read: the limit holds for what is read, too.
+        if (out.size() + static_cast<size_t>(n) > maxSize) {
+            ::close(fd);
+            errno = EFBIG;
+            return fail(ReadResult::TooLarge,
+                        "larger than " + std::to_string(maxSize) + " bytes (it grew)");
+        }
         out.insert(out.end(), buf, buf + n);
     }
     ::close(fd);
-    return true;
+    return ReadResult::Ok;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode) {
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    return readRegularFile(path, out, SIZE_MAX) == ReadResult::Ok;
+}
+
+int removeStaleTemporaries(const std::string& path) {
+    std::string folder = parentFolder(path);
+    size_t slash = path.find_last_of('/');
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp.";
+    int removed = 0;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return 0;
+    while (dirent* entry = ::readdir(d)) {
+        std::string name = entry->d_name;
+        // mkostemp's six characters, nothing else.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (::unlinkat(::dirfd(d), name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
+FileLock::State FileLock::acquire(const std::string& path, std::string* why) {
+    release();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+                    0600);
+    if (fd < 0) {
+        if (why) *why = std::strerror(errno);
+        return State::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int saved = errno;
+        ::close(fd);
+        if (saved == EWOULDBLOCK) return State::HeldElsewhere;
+        if (why) *why = std::strerror(saved);
+        return State::Unavailable;
+    }
+    fd_ = fd;
+    return State::Held;
+}
+
+void FileLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor lets the lock go
+    fd_ = -1;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode,
+                         std::string* why) {
     std::string folder = parentFolder(path);
     std::string tmp = path + ".tmp.XXXXXX";
     int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
     if (fd < 0) {
-        logf(LogLevel::Warn, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        int saved = errno;
+        if (why) *why = std::string("create a temporary: ") + std::strerror(saved);
+        logf(LogLevel::Warn, "cannot write %s: %s", printable(path).c_str(), std::strerror(saved));
         return false;
     }
     const char* step = nullptr;
@@ -222,7 +302,9 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
     if (step) {
         int saved = errno;
         ::unlink(tmp.c_str());
-        logf(LogLevel::Warn, "cannot write %s (%s): %s", path.c_str(), step, std::strerror(saved));
+        if (why) *why = std::string(step) + ": " + std::strerror(saved);
+        logf(LogLevel::Warn, "cannot write %s (%s): %s", printable(path).c_str(), step,
+             std::strerror(saved));
         return false;
     }
     // The rename is only durable once the folder's entry is on disk.

@@ -59,18 +59,58 @@ class FileSystem {
 // mkdir -p with `mode` for every folder it creates; true when `path` is a folder afterwards.
 bool makeFolders(const std::string& path, unsigned mode = 0700);
 
-// Whole-file read; false when the file cannot be opened or read.
+// How a read of an outside file ended.
+enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
+
+// Reads a regular file of at most `maxSize` bytes. It never blocks on a FIFO or a device (the
+// file is opened non-blocking and checked before any byte is read), and a file over the limit
+// is refused before its bytes are read. On failure `out` is empty and `why` (when given) says
+// why in words: the errno text, "not a regular file (a FIFO)", "larger than ...".
+ReadResult readRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t maxSize,
+                           std::string* why = nullptr);
+
+// Whole-file read of a regular file; false when it cannot be opened or read (errno is ENOENT
+// for a missing file).
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 // Replaces `path` so that a crash at any moment leaves either the old file or the new one:
 // writes a temporary in the same folder, fsyncs it, renames it over `path`, fsyncs the folder.
 // Returns false (with a warning) and leaves the old file in place when any step fails.
-// A process killed mid-write leaves a stray "<path>.tmp.XXXXXX" beside the file; it is harmless.
+// A process killed mid-write leaves a stray "<path>.tmp.XXXXXX" beside the file;
+// removeStaleTemporaries clears them (only while no other process can be writing).
+// `why`, when given, gets the failed step and its errno text.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size,
-                         unsigned mode = 0600);
+                         unsigned mode = 0600, std::string* why = nullptr);
 inline bool writeFileAtomically(const std::string& path, const std::string& bytes,
                                 unsigned mode = 0600) {
     return writeFileAtomically(path, bytes.data(), bytes.size(), mode);
 }
+
+// Removes the "<path>.tmp.XXXXXX" files that killed writers of `path` left behind; returns how
+// many were removed.
+int removeStaleTemporaries(const std::string& path);
+
+// An exclusive advisory lock (flock) on a lock file, held until the object is destroyed.
+class FileLock {
+  public:
+    enum class State { Held, HeldElsewhere, Unavailable };
+
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Creates `path` if needed and takes the lock without waiting. Unavailable (with `why`) when
+    // the lock file cannot be opened or locked: the folder is read-only, say.
+    State acquire(const std::string& path, std::string* why = nullptr);
+    void release();
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+// The kind of a file that is not a regular one, for messages ("a FIFO", "a folder").
+std::string describeFileType(unsigned mode);
 
 }  // namespace qe

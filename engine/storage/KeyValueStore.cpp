@@ -148,29 +148,71 @@ std::string KeyValueStore::serialize(const Entries& entries) {
 
 KeyValueStore::KeyValueStore(std::string filePath) : path_(std::move(filePath)) {
     if (path_.empty()) return;
+    const std::string shown = printable(path_);
+    std::string why;
+    switch (lock_.acquire(lockPath(), &why)) {
+        case FileLock::State::Held:
+            // Nobody else writes here now: a temporary beside the file is a killed writer's.
+            removeStaleTemporaries(path_);
+            break;
+        case FileLock::State::HeldElsewhere:
+            logf(LogLevel::Warn,
+                 "the settings file %s is in use by another running game; changes made in this "
+                 "one are kept in memory only",
+                 shown.c_str());
+            leaveAlone_ = true;
+            break;
+        case FileLock::State::Unavailable:
+            // A read-only folder, say: a flush will fail and say why.
+            break;
+    }
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path_, bytes)) {
-        if (errno == ENOENT) return;  // first run
-        logf(LogLevel::Warn, "cannot read the settings file %s (%s); using defaults", path_.c_str(),
-             std::strerror(errno));
-        loadedBroken_ = true;
-        dirty_ = true;
-        return;
+    switch (readRegularFile(path_, bytes, kMaxFileSize, &why)) {
+        case ReadResult::Ok:
+            break;
+        case ReadResult::Missing:
+            return;  // first run
+        case ReadResult::NotRegular:
+        case ReadResult::Failed:
+            logf(LogLevel::Warn,
+                 "cannot read the settings file %s (%s); it is left as it is, and changes made "
+                 "now are kept in memory only",
+                 shown.c_str(), why.c_str());
+            loadedBroken_ = true;
+            leaveAlone_ = true;
+            return;
+        case ReadResult::TooLarge:
+            logf(LogLevel::Warn,
+                 "the settings file %s is damaged (%s); using defaults, the old file is kept "
+                 "as %s",
+                 shown.c_str(), why.c_str(), printable(damagedPath()).c_str());
+            loadedBroken_ = damaged_ = dirty_ = true;
+            return;
     }
     auto parsed =
         parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!parsed) {
-        logf(LogLevel::Warn, "the settings file %s is damaged; using defaults", path_.c_str());
-        loadedBroken_ = true;
-        dirty_ = true;
+        logf(LogLevel::Warn,
+             "the settings file %s is damaged; using defaults, the old file is kept as %s",
+             shown.c_str(), printable(damagedPath()).c_str());
+        loadedBroken_ = damaged_ = dirty_ = true;
         return;
     }
     entries_ = std::move(*parsed);
 }
 
+namespace {
+KeyValueStore* g_shared = nullptr;
+}
+
 KeyValueStore& KeyValueStore::shared() {
     static KeyValueStore store(FileSystem::shared().writablePath(kFileName));
+    g_shared = &store;
     return store;
+}
+
+bool KeyValueStore::flushShared() {
+    return g_shared ? g_shared->flush() : true;
 }
 
 bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {
@@ -192,6 +234,17 @@ bool KeyValueStore::flush() {
     if (path_.empty()) {
         warnOnce("store-no-folder", "settings cannot be saved: there is no writable folder");
         return false;
+    }
+    if (leaveAlone_) return false;  // said once, when it was loaded
+    if (damaged_) {
+        // Keep what was there: it may hold flavours a repair could bring back.
+        if (std::rename(path_.c_str(), damagedPath().c_str()) != 0 && errno != ENOENT) {
+            int saved = errno;
+            logf(LogLevel::Warn, "cannot keep the damaged settings file %s as %s (%s); it stays",
+                 printable(path_).c_str(), printable(damagedPath()).c_str(), std::strerror(saved));
+            return false;
+        }
+        damaged_ = false;
     }
     if (!writeFileAtomically(path_, serialize(entries_))) return false;
     dirty_ = false;

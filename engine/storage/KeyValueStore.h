@@ -8,9 +8,17 @@
 //   store.flush();                                   // on disk now; survives a crash
 //
 // setBool changes memory only; flush writes the whole store with writeFileAtomically, so a
-// crash or kill at any moment leaves the previous file or the new one. A file that cannot be
-// read or does not check out gives the defaults and one warning, and the next flush replaces
-// it with a good one. A missing file is simply an empty store.
+// crash or kill at any moment leaves the previous file or the new one. A missing file is simply
+// an empty store. What a child made is never thrown away:
+// - A file that is there but cannot be read (no permission, or not a regular file: a FIFO, a
+//   device, a folder) is left alone for the whole run: one warning, changes stay in memory.
+//   Only regular files are opened, without blocking, and the size is checked before reading.
+// - A file that reads but does not check out (damaged, or over the size limit) gives the
+//   defaults and one warning; the next flush first renames it to "<file>.damaged" (the newest
+//   damaged file replaces an older one) and then writes the new store.
+// - One process writes a store: the first takes a lock on "<file>.lock" beside it and removes
+//   the temporaries that killed writers left behind; another reads the file, says once that
+//   the store is in use and keeps its changes in memory.
 //
 // Keys are data: any byte string (empty, with '=', newlines, NUL, UTF-8, very long) is a key and
 // is escaped in the file; a key never takes part in choosing where the file is written.
@@ -27,6 +35,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/storage/FileSystem.h"
+
 namespace qe {
 
 class KeyValueStore {
@@ -35,11 +45,15 @@ class KeyValueStore {
 
     // Loads `filePath` now. An empty path gives a store that lives in memory only (flush fails).
     explicit KeyValueStore(std::string filePath);
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     // The process-wide store, "settings.store" in FileSystem::shared()'s writable folder,
     // loaded on first use.
     static KeyValueStore& shared();
     static constexpr const char* kFileName = "settings.store";
+    // Flushes the process-wide store if it was ever used (at the program's end).
+    static bool flushShared();
 
     bool getBool(const std::string& key, bool defaultValue = false) const;
     void setBool(const std::string& key, bool value);
@@ -53,6 +67,11 @@ class KeyValueStore {
     const std::string& path() const { return path_; }
     // True when the load found an unreadable or corrupt file.
     bool loadedBrokenFile() const { return loadedBroken_; }
+    // True when this store never writes its file: it could not be read, another process holds
+    // the store, or there is no path. Changes live in memory only.
+    bool keepsChangesInMemory() const { return leaveAlone_ || path_.empty(); }
+    std::string damagedPath() const { return path_ + ".damaged"; }
+    std::string lockPath() const { return path_ + ".lock"; }
 
     // The file format, for tests and the fuzzer.
     static std::optional<Entries> parse(std::string_view bytes);
@@ -63,6 +82,9 @@ class KeyValueStore {
     Entries entries_;
     bool dirty_ = false;
     bool loadedBroken_ = false;
+    bool leaveAlone_ = false;
+    bool damaged_ = false;  // the file on disk is kept as damagedPath() before it is replaced
+    FileLock lock_;
 };
 
 }  // namespace qe

@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -72,6 +75,54 @@ std::string sealed(const std::string& body) {
     return body + buf;
 }
 
+bool anyTemporary(const std::string& folder) {
+    for (const std::string& name : listFolder(folder))
+        if (name.find(".tmp.") != std::string::npos) return true;
+    return false;
+}
+
+bool anyLineHas(const LogCapture& log, const std::string& text) {
+    for (const auto& line : log.lines())
+        if (line.message.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Runs `body` in a child process and returns what it returns (0 = every check held). As root
+// the child can drop to `nobody` first, so that permissions apply to it. A child still running
+// after `seconds` is killed: a file operation that blocks fails the test instead of hanging it.
+int inChild(const std::function<int()>& body, bool asNobody, int seconds = 10) {
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child < 0) return -2;
+    if (child == 0) {
+        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(90);
+        int code = body();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;  // hung
+        }
+        ::usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// A failed check inside a child: says which, and gives the child's exit code.
+#define CHILD_CHECK(cond, code)                                      \
+    do {                                                             \
+        if (!(cond)) {                                               \
+            std::fprintf(stderr, "child check failed: %s\n", #cond); \
+            return code;                                             \
+        }                                                            \
+    } while (0)
+
 }  // namespace
 
 TEST(KeyValueStore, RoundTripsAwkwardKeysThroughTheFile) {
@@ -88,8 +139,9 @@ TEST(KeyValueStore, RoundTripsAwkwardKeysThroughTheFile) {
     EXPECT_FALSE(again.loadedBrokenFile());
     EXPECT_EQ(again.entries(), expected);
     for (const auto& [k, v] : expected) EXPECT_EQ(again.getBool(k, !v), v);
-    // The keys name entries, never files: the folder holds the store and nothing else.
-    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"settings.store"});
+    // The keys name entries, never files: the folder holds the store and its lock, nothing else.
+    EXPECT_EQ(listFolder(dir.path()),
+              (std::vector<std::string>{"settings.store", "settings.store.lock"}));
 }
 
 TEST(KeyValueStore, AbsentKeysGiveTheDefaultAndAMissingFileIsNoFault) {
@@ -110,7 +162,7 @@ TEST(KeyValueStore, FlushWritesOnlyWhatChangedAndLaterChangesOverwrite) {
     const std::string path = dir.file("settings.store");
     KeyValueStore store(path);
     EXPECT_TRUE(store.flush());  // nothing to write yet
-    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"settings.store.lock"});
     store.setBool("FlavourDone2", true);
     ASSERT_TRUE(store.flush());
     store.setBool("FlavourDone2", false);
@@ -179,6 +231,18 @@ TEST(KeyValueStore, BrokenFileGivesDefaultsOneWarningAndIsRepairedByTheNextFlush
         {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
         {"trailing bytes", good + "x"},
         {"text", "FlavourDone1=true\n"},
+        {"flipped bit",
+         [&] {
+             std::string b = good;
+             b[5] ^= 0x04;
+             return b;
+         }()},
+        {"CRLF line ends",
+         [&] {
+             std::string b;
+             for (char c : good) b += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return b;
+         }()},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
@@ -194,14 +258,169 @@ TEST(KeyValueStore, BrokenFileGivesDefaultsOneWarningAndIsRepairedByTheNextFlush
             EXPECT_FALSE(store.getBool("FlavourDone1", false));
             EXPECT_TRUE(store.getBool("FlavourDone1", true));
             EXPECT_EQ(log.warnings(), 1u);  // reading again does not warn again
-            ASSERT_TRUE(store.flush());     // nothing was set, yet the bad file is replaced
+            EXPECT_TRUE(anyLineHas(log, "kept as " + store.damagedPath()));
+            // Until a flush replaces it, the file is untouched.
+            EXPECT_EQ(dir.read("settings.store"), bytes);
+            ASSERT_TRUE(store.flush());  // nothing was set, yet the bad file is replaced...
         }
+        // ...and what was there is kept beside it, byte for byte.
+        EXPECT_EQ(dir.read("settings.store.damaged"), bytes);
         LogCapture log;
         KeyValueStore again(path);
         EXPECT_EQ(log.warnings(), 0u);
         EXPECT_FALSE(again.loadedBrokenFile());
         EXPECT_TRUE(again.entries().empty());
     }
+}
+
+TEST(KeyValueStore, TheNewestDamagedFileIsTheOneKept) {
+    TempDir dir;
+    const std::string path = dir.file("settings.store");
+    for (const std::string bytes : {"first damage", "second damage"}) {
+        dir.write("settings.store", bytes);
+        LogCapture log;
+        KeyValueStore store(path);
+        store.setBool("FlavourDone1", true);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(dir.read("settings.store.damaged"), bytes);
+    }
+    EXPECT_TRUE(KeyValueStore(path).getBool("FlavourDone1", false));
+}
+
+// A store that is there but cannot be read is never replaced: what it holds may be every
+// flavour a child made, and the next run may read it again. Each case runs in a child process
+// with a time limit, so a read that blocks fails instead of hanging.
+TEST(KeyValueStore, UnreadableFileIsLeftAloneAndChangesStayInMemory) {
+    const std::string good = KeyValueStore::serialize({{"FlavourDone1", true}});
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make;  // puts the unreadable thing in place
+        std::function<bool(const TempDir&)> unchanged;
+        const char* reason;  // in the warning
+        bool asNobody;
+    };
+    auto isType = [](const TempDir& d, mode_t type) {
+        struct stat st;
+        return ::lstat(d.file("settings.store").c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+    };
+    const std::vector<Case> cases = {
+        {"no permission",
+         [&](const TempDir& d) {
+             d.write("settings.store", good);
+             ::chmod(d.file("settings.store").c_str(), 0);
+         },
+         [&](const TempDir& d) { return d.read("settings.store") == good; }, "Permission denied",
+         true},
+        {"a FIFO", [](const TempDir& d) { ::mkfifo(d.file("settings.store").c_str(), 0600); },
+         [&](const TempDir& d) { return isType(d, S_IFIFO); }, "not a regular file (a FIFO)",
+         false},
+        {"a link to /dev/zero",
+         [](const TempDir& d) { ::symlink("/dev/zero", d.file("settings.store").c_str()); },
+         [&](const TempDir& d) { return isType(d, S_IFLNK); },
+         "not a regular file (a character device)", false},
+        {"a folder", [](const TempDir& d) { ::mkdir(d.file("settings.store").c_str(), 0700); },
+         [&](const TempDir& d) { return isType(d, S_IFDIR); }, "not a regular file (a folder)",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        // The folder itself is writable by anyone, so only the file's own state protects it.
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        c.make(dir);
+        const std::string path = dir.file("settings.store");
+        int code = inChild(
+            [&] {
+                LogCapture log;
+                KeyValueStore store(path);
+                CHILD_CHECK(log.warnings() == 1, 1);
+                CHILD_CHECK(anyLineHas(log, c.reason), 2);
+                CHILD_CHECK(!anyLineHas(log, "Is a directory"), 3);
+                CHILD_CHECK(anyLineHas(log, path), 4);
+                CHILD_CHECK(store.keepsChangesInMemory(), 5);
+                store.setBool("FlavourDone2", true);
+                CHILD_CHECK(!store.flush(), 6);
+                CHILD_CHECK(!store.flush(), 7);
+                CHILD_CHECK(store.getBool("FlavourDone2", false), 8);
+                CHILD_CHECK(log.warnings() == 1, 9);  // one clear warning for the whole run
+                return 0;
+            },
+            c.asNobody);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(c.unchanged(dir));
+        EXPECT_FALSE(anyTemporary(dir.path()));
+        EXPECT_EQ(::access(dir.file("settings.store.damaged").c_str(), F_OK), -1);
+    }
+}
+
+// The size limit applies before the bytes are read: a huge stray file costs no memory.
+TEST(KeyValueStore, HugeFileIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    const std::string path = dir.file("settings.store");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(f), off_t(1) << 30), 0);  // 1 GB, sparse
+        std::fclose(f);
+    }
+    int code = inChild(
+        [&] {
+            struct rusage before, after;
+            ::getrusage(RUSAGE_SELF, &before);
+            LogCapture log;
+            KeyValueStore store(path);
+            ::getrusage(RUSAGE_SELF, &after);
+            CHILD_CHECK(store.loadedBrokenFile(), 1);
+            CHILD_CHECK(log.warnings() == 1, 2);
+            CHILD_CHECK(anyLineHas(log, "larger than"), 3);
+            // ru_maxrss is in kilobytes: far less than the file's 1 GB was touched.
+            CHILD_CHECK(after.ru_maxrss - before.ru_maxrss < 100 * 1024, 4);
+            store.setBool("FlavourDone1", true);
+            CHILD_CHECK(store.flush(), 5);
+            return 0;
+        },
+        false, 60);
+    EXPECT_EQ(code, 0);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("settings.store.damaged").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(1) << 30);
+    EXPECT_TRUE(KeyValueStore(path).getBool("FlavourDone1", false));
+}
+
+// Two games on one data folder: the second must not overwrite the first's flavours with its
+// own older view, so it keeps its changes in memory and says so.
+TEST(KeyValueStore, SecondInstanceOnTheSameFileKeepsItsChangesInMemory) {
+    TempDir dir;
+    const std::string path = dir.file("settings.store");
+    KeyValueStore first(path);
+    first.setBool("FlavourDone1", true);
+    ASSERT_TRUE(first.flush());
+    const std::string written = dir.read("settings.store");
+    {
+        LogCapture log;
+        KeyValueStore second(path);
+        EXPECT_EQ(log.warnings(), 1u);
+        EXPECT_TRUE(anyLineHas(log, "in use by another running game"));
+        EXPECT_TRUE(second.getBool("FlavourDone1", false));  // it still reads what is there
+        EXPECT_TRUE(second.keepsChangesInMemory());
+        second.setBool("FlavourDone2", true);
+        EXPECT_FALSE(second.flush());
+        EXPECT_TRUE(second.getBool("FlavourDone2", false));
+        EXPECT_EQ(dir.read("settings.store"), written);
+        // The same holds across processes.
+        EXPECT_EQ(inChild(
+                      [&] {
+                          KeyValueStore third(path);
+                          third.setBool("FlavourDone3", true);
+                          return third.keepsChangesInMemory() && !third.flush() ? 0 : 1;
+                      },
+                      false),
+                  0);
+        EXPECT_EQ(dir.read("settings.store"), written);
+    }
+    first.setBool("FlavourDone4", true);
+    EXPECT_TRUE(first.flush());  // the holder goes on writing
+    EXPECT_TRUE(KeyValueStore(path).getBool("FlavourDone4", false));
 }
 
 TEST(KeyValueStore, UnreadableFileGivesDefaultsAndOneWarning) {
@@ -270,7 +489,7 @@ TEST(KeyValueStore, KillDuringFlushAlwaysLeavesAWholeFile) {
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> pause(0, 4000);  // microseconds
-    int sawA = 0, sawB = 0;
+    int sawA = 0, sawB = 0, strays = 0;
     const int kIterations = 200;
     for (int it = 0; it < kIterations; ++it) {
         int ready[2];
@@ -303,8 +522,11 @@ TEST(KeyValueStore, KillDuringFlushAlwaysLeavesAWholeFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child exited by itself with " << WEXITSTATUS(status);
 
+        strays += anyTemporary(dir.path()) ? 1 : 0;
         LogCapture log;
-        KeyValueStore check(path);
+        KeyValueStore check(path);  // the next start
+        ASSERT_FALSE(anyTemporary(dir.path()))
+            << "a temporary survived the start after kill " << it;
         ASSERT_EQ(log.warnings(), 0u) << "broken file after kill " << it;
         bool isA = check.entries() == stateA, isB = check.entries() == stateB;
         ASSERT_TRUE(isA || isB) << "file after kill " << it << " is neither state";
@@ -312,10 +534,11 @@ TEST(KeyValueStore, KillDuringFlushAlwaysLeavesAWholeFile) {
         sawB += isB;
     }
     // The kills fell at different points of the cycle, and some of them inside a write (each
-    // leaves its temporary behind).
+    // leaves its temporary behind, which the next start removes).
     EXPECT_GT(sawA, 0);
     EXPECT_GT(sawB, 0);
-    size_t strays = listFolder(dir.path()).size() - 1;
-    RecordProperty("kills_inside_a_write", static_cast<int>(strays));
-    EXPECT_GT(strays, 0u);
+    RecordProperty("kills_inside_a_write", strays);
+    EXPECT_GT(strays, 0);
+    EXPECT_EQ(listFolder(dir.path()),
+              (std::vector<std::string>{"settings.store", "settings.store.lock"}));
 }
