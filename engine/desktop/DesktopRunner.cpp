@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,11 +22,13 @@
 #include "engine/desktop/FrameRecorder.h"
 #include "engine/desktop/HeadlessRuntime.h"
 #include "engine/desktop/Options.h"
+#include "engine/desktop/QuitSignals.h"
 #include "engine/desktop/SharedFiles.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/TextureCache.h"
 #include "engine/storage/FileSystem.h"
+#include "engine/storage/KeyValueStore.h"
 
 namespace qe {
 namespace {
@@ -36,10 +37,6 @@ constexpr int kDesignWidth = 768;
 constexpr int kDesignHeight = 1024;
 
 std::atomic<bool> g_quit{false};
-
-void onSignal(int) {
-    g_quit = true;
-}
 
 bool isFolder(const std::string& path) {
     struct stat st {};
@@ -268,8 +265,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     useSharedFileSystem();
 
     g_quit = false;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    QuitSignals quitSignals(g_quit);
 
     if (!app.configure(options)) return 1;
 
@@ -355,6 +351,8 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         }
     }
     frames.finish();
+    // Whatever the store still holds (a failed write, a quit signal) gets one more try.
+    KeyValueStore::flushShared();
     if (exitCode == 0) exitCode = app.exitCode();
 
     // Scenes hold textures: release them while the GL context still exists. (The headless
