@@ -1,13 +1,15 @@
 #pragma once
 
 // The engine's one logger. Everything goes to stderr unless a sink is installed (tests install
-// one to count warnings). Safe to call from any thread.
+// one to count warnings). Safe to call from any thread. QUILLAMON_LOG=debug in the environment
+// lets debug lines through to stderr too (which asset comes from where, for instance).
 //
 //   qe::logf(qe::LogLevel::Warn, "texture %s is missing", name.c_str());
 //   qe::warnOnce("missing:" + name, "texture %s is missing", name.c_str());
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -24,10 +26,15 @@ using LogSink = std::function<void(LogLevel, const std::string&)>;
 
 namespace detail {
 
+inline LogLevel initialMinimum() {
+    const char* env = std::getenv("QUILLAMON_LOG");
+    return env && std::string(env) == "debug" ? LogLevel::Debug : LogLevel::Info;
+}
+
 struct LogState {
     std::mutex mutex;
     LogSink sink;
-    LogLevel minimum = LogLevel::Info;
+    LogLevel minimum = initialMinimum();
     std::set<std::string> warnedKeys;
 };
 
@@ -70,7 +77,19 @@ inline void emit(LogLevel level, const std::string& message) {
         return;
     }
     if (level < s.minimum) return;
-    std::fprintf(stderr, "quillamon %s: %s\n", levelName(level), message.c_str());
+    // Whatever a message carries, it stays on its one line and cannot drive the terminal.
+    std::string line;
+    line.reserve(message.size());
+    for (unsigned char c : message) {
+        if (c >= 0x20 && c < 0x7f) {
+            line += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            line += buf;
+        }
+    }
+    std::fprintf(stderr, "quillamon %s: %s\n", levelName(level), line.c_str());
 }
 
 }  // namespace detail
@@ -108,6 +127,14 @@ inline void setLogLevel(LogLevel minimum) {
     detail::LogState& s = detail::logState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.minimum = minimum;
+}
+
+// True when lines of this level are printed on stderr (installed sinks aside): what costs work
+// to build, such as debug lines, is built only then.
+inline bool logs(LogLevel level) {
+    detail::LogState& s = detail::logState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return level >= s.minimum;
 }
 
 inline void logMessage(LogLevel level, const std::string& message) {

@@ -74,10 +74,48 @@ bool FileSystem::isSafeRelativeName(const std::string& name) {
 
 void FileSystem::setAssetSearchPaths(std::vector<std::string> folders) {
     assetPaths_ = std::move(folders);
+    sizesLoaded_ = false;
 }
 
 void FileSystem::addAssetSearchPath(const std::string& folder) {
     assetPaths_.push_back(folder);
+    sizesLoaded_ = false;
+}
+
+bool FileSystem::pictureSize(const std::string& name, int& width, int& height) const {
+    if (!sizesLoaded_) {
+        sizesLoaded_ = true;
+        pictureSizes_.clear();
+        std::string path = resolveAsset(kPictureSizesFile);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (path.empty() || readRegularFile(path, bytes, 4u << 20, &why) != ReadResult::Ok) {
+            warnOnce("picture-sizes",
+                     "no list of picture sizes in the asset folder (%s); a "
+                     "missing picture is drawn 64 x 64",
+                     path.empty() ? "missing" : why.c_str());
+        }
+        std::string text(bytes.begin(), bytes.end());
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            size_t tab2 = line.rfind('\t');
+            size_t tab1 = tab2 == std::string::npos || tab2 == 0 ? std::string::npos
+                                                                 : line.rfind('\t', tab2 - 1);
+            if (tab1 == std::string::npos) continue;
+            int w = std::atoi(line.c_str() + tab1 + 1);
+            int h = std::atoi(line.c_str() + tab2 + 1);
+            if (w > 0 && h > 0) pictureSizes_[line.substr(0, tab1)] = {w, h};
+        }
+    }
+    auto it = pictureSizes_.find(name);
+    if (it == pictureSizes_.end()) return false;
+    width = it->second.first;
+    height = it->second.second;
+    return true;
 }
 
 std::string FileSystem::resolveAsset(const std::string& name) const {
@@ -88,7 +126,12 @@ std::string FileSystem::resolveAsset(const std::string& name) const {
     }
     for (const std::string& folder : assetPaths_) {
         std::string path = joinPath(folder, name);
-        if (isRegularFile(path)) return path;
+        if (isRegularFile(path)) {
+            if (logs(LogLevel::Debug))
+                logf(LogLevel::Debug, "asset %s from %s", printable(name).c_str(),
+                     printable(path).c_str());
+            return path;
+        }
     }
     return std::string();
 }
@@ -149,6 +192,19 @@ std::string FileSystem::writablePath(const std::string& name) {
     return joinPath(folder, name);
 }
 
+std::string assetFolderProblem(const std::string& folder) {
+    struct stat st;
+    if (folder.empty()) return "no folder given";
+    if (::stat(folder.c_str(), &st) != 0) return std::string("not found: ") + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "is not a folder (it is " + describeFileType(st.st_mode) + ")";
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    if (!isRegularFile(joinPath(folder, FileSystem::kPictureSizesFile)))
+        return std::string("holds none of the game's assets (no ") + FileSystem::kPictureSizesFile +
+               ")";
+    return std::string();
+}
+
 bool makeFolders(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
     if (isFolder(path)) return true;
@@ -164,6 +220,7 @@ bool makeFolders(const std::string& path, unsigned mode) {
 }
 
 std::string describeFileType(unsigned mode) {
+    if (S_ISREG(mode)) return "a file";
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISCHR(mode)) return "a character device";

@@ -13,6 +13,7 @@
 // readAsset returns false. Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ class FileSystem {
     // Reads the whole asset; false (and `out` emptied) when refused, missing or unreadable.
     bool readAsset(const std::string& name, std::vector<uint8_t>& out) const;
 
+    // The size of a picture as the asset pipeline made it (the first search folder's
+    // picture-sizes.txt: NAME<TAB>WIDTH<TAB>HEIGHT lines); false when it is not listed.
+    bool pictureSize(const std::string& name, int& width, int& height) const;
+    static constexpr const char* kPictureSizesFile = "picture-sizes.txt";
+
     // --- writable folder ---
     // Overrides the default location (the --data option). Takes effect on the next use.
     void setWritableFolder(const std::string& folder);
@@ -51,10 +57,16 @@ class FileSystem {
 
   private:
     std::vector<std::string> assetPaths_;
+    mutable bool sizesLoaded_ = false;
+    mutable std::map<std::string, std::pair<int, int>> pictureSizes_;
     std::string writableOverride_;
     std::string writableResolved_;
     bool writableFailed_ = false;
 };
+
+// Why `folder` cannot be the asset folder, "" when it can: it does not exist, is not a folder,
+// cannot be read, or holds none of the game's assets (no list of picture sizes).
+std::string assetFolderProblem(const std::string& folder);
 
 // mkdir -p with `mode` for every folder it creates; true when `path` is a folder afterwards.
 bool makeFolders(const std::string& path, unsigned mode = 0700);

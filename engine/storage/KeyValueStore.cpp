@@ -1,9 +1,12 @@
 #include "engine/storage/KeyValueStore.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -98,6 +101,37 @@ bool parseEntry(std::string_view line, std::string& key, bool& value) {
     return true;
 }
 
+// The locks this process holds, by lock file, so that every store of the process on one file
+// shares one (a second flock of the same process would be refused). The pid keeps a forked
+// child from taking its parent's lock for its own.
+struct HeldLock {
+    pid_t pid = 0;
+    std::weak_ptr<FileLock> lock;
+};
+std::mutex g_locksMutex;
+std::map<std::string, HeldLock> g_locks;
+
+FileLock::State acquireLock(const std::string& lockPath, std::shared_ptr<FileLock>& out,
+                            std::string* why) {
+    std::lock_guard<std::mutex> guard(g_locksMutex);
+    HeldLock& held = g_locks[lockPath];
+    if (held.pid == ::getpid()) {
+        if (auto lock = held.lock.lock()) {
+            out = lock;
+            return FileLock::State::Held;
+        }
+    }
+    auto lock = std::make_shared<FileLock>();
+    FileLock::State state = lock->acquire(lockPath, why);
+    if (state != FileLock::State::Held) return state;
+    held = {::getpid(), lock};
+    out = lock;
+    // Nobody else writes here now: a temporary beside the file is a killed writer's.
+    std::string storePath = lockPath.substr(0, lockPath.size() - 5);  // without ".lock"
+    removeStaleTemporaries(storePath);
+    return state;
+}
+
 }  // namespace
 
 std::optional<KeyValueStore::Entries> KeyValueStore::parse(std::string_view bytes) {
@@ -150,10 +184,8 @@ KeyValueStore::KeyValueStore(std::string filePath) : path_(std::move(filePath)) 
     if (path_.empty()) return;
     const std::string shown = printable(path_);
     std::string why;
-    switch (lock_.acquire(lockPath(), &why)) {
+    switch (acquireLock(lockPath(), lock_, &why)) {
         case FileLock::State::Held:
-            // Nobody else writes here now: a temporary beside the file is a killed writer's.
-            removeStaleTemporaries(path_);
             break;
         case FileLock::State::HeldElsewhere:
             logf(LogLevel::Warn,

@@ -17,8 +17,9 @@
 //   defaults and one warning; the next flush first renames it to "<file>.damaged" (the newest
 //   damaged file replaces an older one) and then writes the new store.
 // - One process writes a store: the first takes a lock on "<file>.lock" beside it and removes
-//   the temporaries that killed writers left behind; another reads the file, says once that
-//   the store is in use and keeps its changes in memory.
+//   the temporaries that killed writers left behind; another process reads the file, says once
+//   that the store is in use and keeps its changes in memory. Stores of one process on the same
+//   file (and copies of a store) share the lock.
 //
 // Keys are data: any byte string (empty, with '=', newlines, NUL, UTF-8, very long) is a key and
 // is escaped in the file; a key never takes part in choosing where the file is written.
@@ -31,6 +32,7 @@
 // Only that exact form is accepted: whatever parse accepts, serialize writes back byte for byte.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +47,6 @@ class KeyValueStore {
 
     // Loads `filePath` now. An empty path gives a store that lives in memory only (flush fails).
     explicit KeyValueStore(std::string filePath);
-    KeyValueStore(const KeyValueStore&) = delete;
-    KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     // The process-wide store, "settings.store" in FileSystem::shared()'s writable folder,
     // loaded on first use.
@@ -84,7 +84,7 @@ class KeyValueStore {
     bool loadedBroken_ = false;
     bool leaveAlone_ = false;
     bool damaged_ = false;  // the file on disk is kept as damagedPath() before it is replaced
-    FileLock lock_;
+    std::shared_ptr<FileLock> lock_;
 };
 
 }  // namespace qe

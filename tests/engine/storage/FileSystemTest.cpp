@@ -221,3 +221,62 @@ TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"picture.png", "taken"}));
 }
+
+TEST(Assets, PictureSizesComeFromTheListInTheAssetFolder) {
+    TempDir dir;
+    dir.write(FileSystem::kPictureSizesFile,
+              "Fridge.png\t560\t620\nTap here.png\t10\t20\nbad line\nzero.png\t0\t5\n"
+              "tabs\tin\tname.png\t3\t4\nlast.png\t7\t8");
+    FileSystem files;
+    files.setAssetSearchPaths({dir.path()});
+    int w = 0, h = 0;
+    ASSERT_TRUE(files.pictureSize("Fridge.png", w, h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(560, 620));
+    ASSERT_TRUE(files.pictureSize("Tap here.png", w, h));  // names may hold spaces
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(10, 20));
+    ASSERT_TRUE(files.pictureSize("tabs\tin\tname.png", w, h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(3, 4));
+    ASSERT_TRUE(files.pictureSize("last.png", w, h));  // no final line end
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(7, 8));
+    EXPECT_FALSE(files.pictureSize("zero.png", w, h));
+    EXPECT_FALSE(files.pictureSize("bad line", w, h));
+    EXPECT_FALSE(files.pictureSize("unknown.png", w, h));
+
+    // Without the list: one warning, no sizes.
+    TempDir empty;
+    FileSystem bare;
+    bare.setAssetSearchPaths({empty.path()});
+    LogCapture log;
+    EXPECT_FALSE(bare.pictureSize("Fridge.png", w, h));
+    EXPECT_FALSE(bare.pictureSize("Fridge.png", w, h));
+    EXPECT_EQ(log.warnings(), 1u);
+}
+
+TEST(Assets, AFolderThatCannotServeSaysWhy) {
+    TempDir dir;
+    dir.write("file", "x");
+    ::mkdir(dir.file("empty").c_str(), 0700);
+    ::mkdir(dir.file("good").c_str(), 0700);
+    std::ofstream(dir.file("good/") + FileSystem::kPictureSizesFile) << "a.png\t1\t1\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.file("nothing"), "not found: No such file or directory"},
+        {dir.file("file"), "is not a folder (it is a file)"},
+        {"/dev/null", "is not a folder (it is a character device)"},
+        {dir.file("empty"), "holds none of the game's assets"},
+        {dir.file("good"), ""},
+    };
+    for (const auto& [path, why] : cases) {
+        std::string problem = qe::assetFolderProblem(path);
+        if (why.empty())
+            EXPECT_EQ(problem, "") << path;
+        else
+            EXPECT_NE(problem.find(why), std::string::npos) << path << ": " << problem;
+    }
+}
+
+TEST(Printable, OutsideBytesCannotDriveTheTerminalOrStartALine) {
+    EXPECT_EQ(qe::printable("plain/path name.png"), "plain/path name.png");
+    EXPECT_EQ(qe::printable("/tmp/\x1b[2J"), "/tmp/\\x1b[2J");
+    EXPECT_EQ(qe::printable("1\nquillamon error: forged"), "1\\x0aquillamon error: forged");
+    EXPECT_EQ(qe::printable(std::string("a\0b\x7f\xc3\xbc\\", 7)), "a\\x00b\\x7f\\xc3\\xbc\\x5c");
+}

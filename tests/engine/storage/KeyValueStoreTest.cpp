@@ -389,38 +389,53 @@ TEST(KeyValueStore, HugeFileIsRefusedBeforeItIsRead) {
 
 // Two games on one data folder: the second must not overwrite the first's flavours with its
 // own older view, so it keeps its changes in memory and says so.
-TEST(KeyValueStore, SecondInstanceOnTheSameFileKeepsItsChangesInMemory) {
+TEST(KeyValueStore, SecondGameOnTheSameFileKeepsItsChangesInMemory) {
     TempDir dir;
     const std::string path = dir.file("settings.store");
     KeyValueStore first(path);
     first.setBool("FlavourDone1", true);
     ASSERT_TRUE(first.flush());
     const std::string written = dir.read("settings.store");
-    {
-        LogCapture log;
-        KeyValueStore second(path);
-        EXPECT_EQ(log.warnings(), 1u);
-        EXPECT_TRUE(anyLineHas(log, "in use by another running game"));
-        EXPECT_TRUE(second.getBool("FlavourDone1", false));  // it still reads what is there
-        EXPECT_TRUE(second.keepsChangesInMemory());
-        second.setBool("FlavourDone2", true);
-        EXPECT_FALSE(second.flush());
-        EXPECT_TRUE(second.getBool("FlavourDone2", false));
-        EXPECT_EQ(dir.read("settings.store"), written);
-        // The same holds across processes.
-        EXPECT_EQ(inChild(
-                      [&] {
-                          KeyValueStore third(path);
-                          third.setBool("FlavourDone3", true);
-                          return third.keepsChangesInMemory() && !third.flush() ? 0 : 1;
-                      },
-                      false),
-                  0);
-        EXPECT_EQ(dir.read("settings.store"), written);
-    }
+    int code = inChild(
+        [&] {
+            LogCapture log;
+            KeyValueStore second(path);
+            CHILD_CHECK(log.warnings() == 1, 1);
+            CHILD_CHECK(anyLineHas(log, "in use by another running game"), 2);
+            CHILD_CHECK(second.getBool("FlavourDone1", false), 3);  // it reads what is there
+            CHILD_CHECK(second.keepsChangesInMemory(), 4);
+            second.setBool("FlavourDone2", true);
+            CHILD_CHECK(!second.flush(), 5);
+            CHILD_CHECK(second.getBool("FlavourDone2", false), 6);
+            return 0;
+        },
+        false);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(dir.read("settings.store"), written);
+
+    // Within one process every store of the file shares the lock, copies too.
+    KeyValueStore again(path);
+    EXPECT_FALSE(again.keepsChangesInMemory());
+    KeyValueStore copy = first;
+    copy.setBool("FlavourDone3", true);
+    EXPECT_TRUE(copy.flush());
     first.setBool("FlavourDone4", true);
     EXPECT_TRUE(first.flush());  // the holder goes on writing
     EXPECT_TRUE(KeyValueStore(path).getBool("FlavourDone4", false));
+
+    // Once the first game is gone, the next one writes.
+    { KeyValueStore drop = std::move(first); }
+    again = KeyValueStore("");
+    copy = KeyValueStore("");
+    EXPECT_EQ(inChild(
+                  [&] {
+                      KeyValueStore next(path);
+                      next.setBool("FlavourDone5", true);
+                      return !next.keepsChangesInMemory() && next.flush() ? 0 : 1;
+                  },
+                  false),
+              0);
+    EXPECT_TRUE(KeyValueStore(path).getBool("FlavourDone5", false));
 }
 
 TEST(KeyValueStore, UnreadableFileGivesDefaultsAndOneWarning) {
