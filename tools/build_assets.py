@@ -109,6 +109,10 @@ def main(argv=None):
         if leftover.endswith(".part"):
             os.remove(os.path.join(out, leftover))
 
+    if not args.no_art:
+        import picture_sizes
+        picture_sizes.build(out, names)
+
     if not args.no_sheet:
         import contact_sheet
         contact_sheet.build(out, os.path.join(out, "contact-sheet.png"))

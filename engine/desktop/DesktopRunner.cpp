@@ -38,11 +38,6 @@ constexpr int kDesignHeight = 1024;
 
 std::atomic<bool> g_quit{false};
 
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The window keeps the design space's 3:4 shape and fits the usable area of the screen.
 void fittedWindowSize(int& width, int& height) {
     width = kDesignWidth;
@@ -209,8 +204,10 @@ void printUsage(FILE* out) {
 // where it looked and returns "" when there is no asset folder.
 std::string findAssets(const Options& options, const ProgramInfo& program, const char* argv0) {
     if (!options.assetsDir.empty()) {
-        if (isFolder(options.assetsDir)) return options.assetsDir;
-        std::fprintf(stderr, "quillamon: asset folder '%s' not found\n", options.assetsDir.c_str());
+        std::string problem = assetFolderProblem(options.assetsDir);
+        if (problem.empty()) return options.assetsDir;
+        std::fprintf(stderr, "quillamon: asset folder '%s' %s\n",
+                     printable(options.assetsDir).c_str(), problem.c_str());
         return {};
     }
     std::vector<std::string> tried = assetFolderCandidates(
@@ -218,8 +215,17 @@ std::string findAssets(const Options& options, const ProgramInfo& program, const
     std::string found = firstExistingFolder(tried);
     if (found.empty()) {
         std::fprintf(stderr, "quillamon: no asset folder found; looked in:\n");
-        for (const std::string& t : tried) std::fprintf(stderr, "  %s\n", t.c_str());
+        for (const std::string& t : tried) std::fprintf(stderr, "  %s\n", printable(t).c_str());
         std::fprintf(stderr, "(build the 'assets' target or pass --assets DIR)\n");
+        return {};
+    }
+    std::string problem = assetFolderProblem(found);
+    if (!problem.empty()) {
+        std::fprintf(stderr,
+                     "quillamon: asset folder '%s' %s (build the 'assets' target or pass "
+                     "--assets DIR)\n",
+                     printable(found).c_str(), problem.c_str());
+        return {};
     }
     return found;
 }
@@ -242,7 +248,7 @@ void requestQuit() {
 int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& program) {
     OptionsResult parsed = parseOptions(argc, argv);
     if (!parsed.ok()) {
-        std::fprintf(stderr, "quillamon: %s\n\n", parsed.error.c_str());
+        std::fprintf(stderr, "quillamon: %s\n\n", printable(parsed.error).c_str());
         printUsage(stderr);
         return 2;
     }
@@ -268,6 +274,9 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     QuitSignals quitSignals(g_quit);
 
     if (!app.configure(options)) return 1;
+    // The store is read now, not when a scene first asks: the lock is taken at start, and the
+    // temporaries of an earlier run that was killed are cleared on every start.
+    KeyValueStore::shared();
 
     // Audio first: SDL_mixer's device is independent of the video path.
     if (SDL_Init(0) != 0) {

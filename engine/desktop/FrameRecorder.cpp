@@ -1,7 +1,9 @@
 #include "engine/desktop/FrameRecorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -28,8 +30,8 @@ std::string safeName(const std::string& name) {
 
 FrameRecorder::FrameRecorder(std::string folder) : folder_(std::move(folder)) {
     if (enabled() && !makeFolders(folder_, 0755)) {
-        logf(LogLevel::Warn, "cannot create the frames folder %s; no frames are saved",
-             folder_.c_str());
+        logf(LogLevel::Warn, "cannot create the frames folder %s (%s); no frames are saved",
+             printable(folder_).c_str(), std::strerror(errno));
         folder_.clear();
     }
 }
@@ -43,7 +45,9 @@ std::string FrameRecorder::fileName(const char* suffix) const {
 void FrameRecorder::saveEnd() {
     if (lastFrame_.empty()) return;
     std::string path = fileName("end");
-    if (!savePngFile(path, lastFrame_)) logf(LogLevel::Warn, "cannot save %s", path.c_str());
+    std::string why;
+    if (!savePngFile(path, lastFrame_, 1, &why))
+        logf(LogLevel::Warn, "cannot save %s (%s)", printable(path).c_str(), why.c_str());
     lastFrame_ = Image();
 }
 

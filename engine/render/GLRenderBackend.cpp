@@ -515,8 +515,10 @@ bool GLRenderBackend::captureFrame(const std::string& path) {
     Image image = readScreen();
     if (image.empty()) return false;
     unpremultiplyAlpha(image);
-    if (!savePngFile(path, image)) {
-        logf(LogLevel::Warn, "cannot save frame picture %s", path.c_str());
+    std::string why;
+    if (!savePngFile(path, image, 1, &why)) {
+        logf(LogLevel::Warn, "cannot save frame picture %s (%s)", printable(path).c_str(),
+             why.c_str());
         return false;
     }
     return true;

@@ -1,6 +1,11 @@
 #include "engine/render/Image.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,17 +131,51 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, int compressionLev
     return true;
 }
 
-bool savePngFile(const std::string& path, const Image& image, int compressionLevel) {
+bool savePngFile(const std::string& path, const Image& image, int compressionLevel,
+                 std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!encodePng(image, bytes, compressionLevel)) return false;
-    std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    if (!encodePng(image, bytes, compressionLevel)) {
+        if (error) *error = "the picture cannot be encoded";
         return false;
+    }
+    std::string tmp = path + ".tmp";
+    auto fail = [&](const char* step, int err) {
+        if (error) *error = std::string(step) + ": " + std::strerror(err);
+        return false;
+    };
+    int fd =
+        ::open(tmp.c_str(),
+               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return fail("create", errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = "create: " + tmp + " is not a regular file";
+        return false;
+    }
+    const uint8_t* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return fail("write", err);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return fail("close", err);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return fail("rename", err);
     }
     return true;
 }

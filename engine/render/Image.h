@@ -35,7 +35,9 @@ bool loadPngFile(const std::string& path, Image& out, std::string* error = nullp
 // tens of milliseconds instead of the default level's ~160 ms.
 bool encodePng(const Image& image, std::vector<uint8_t>& out, int compressionLevel = 1);
 // Writes a temporary beside `path` and renames it over `path`, so a reader never sees half a file.
-bool savePngFile(const std::string& path, const Image& image, int compressionLevel = 1);
+// Only a regular file is written (never blocking on a FIFO); `error` says why a save failed.
+bool savePngFile(const std::string& path, const Image& image, int compressionLevel = 1,
+                 std::string* error = nullptr);
 
 void premultiplyAlpha(Image& image);
 void unpremultiplyAlpha(Image& image);

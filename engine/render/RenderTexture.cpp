@@ -275,19 +275,20 @@ void RenderTexture::setWritablePathResolver(PathResolver resolver) {
 
 bool RenderTexture::saveToFile(RenderQueue& queue, const std::string& name) {
     if (!isPlainFileName(name)) {
-        logf(LogLevel::Warn, "refusing to save a render target as \"%s\"", name.c_str());
+        logf(LogLevel::Warn, "refusing to save a render target as \"%s\"", printable(name).c_str());
         return false;
     }
     std::string path = writableResolver() ? writableResolver()(name) : std::string();
     if (path.empty()) {
-        logf(LogLevel::Warn, "no writable folder to save %s into", name.c_str());
+        logf(LogLevel::Warn, "no writable folder to save %s into", printable(name).c_str());
         return false;
     }
     Image image = readPixels(queue);
     if (image.empty()) return false;
     unpremultiplyAlpha(image);
-    if (!savePngFile(path, image)) {
-        logf(LogLevel::Warn, "cannot write %s", path.c_str());
+    std::string why;
+    if (!savePngFile(path, image, 1, &why)) {
+        logf(LogLevel::Warn, "cannot write %s (%s)", printable(path).c_str(), why.c_str());
         return false;
     }
     return true;

@@ -43,8 +43,19 @@ TexturePtr makeGpuTexture(const std::string& name, int width, int height, uint32
 
 TextureCache::~TextureCache() = default;
 
-Image TextureCache::placeholderImage() {
-    Image image(kPlaceholderSize, kPlaceholderSize);
+namespace {
+TextureCache::SizeLookup& placeholderSizes() {
+    static TextureCache::SizeLookup lookup;
+    return lookup;
+}
+}  // namespace
+
+void TextureCache::setPlaceholderSizes(SizeLookup lookup) {
+    placeholderSizes() = std::move(lookup);
+}
+
+Image TextureCache::placeholderImage(int width, int height) {
+    Image image(width, height);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
@@ -61,7 +72,14 @@ TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
 }
 
 TexturePtr TextureCache::makePlaceholder(const std::string& name) {
-    TexturePtr t = createTexture(name, placeholderImage());
+    int w = kPlaceholderSize, h = kPlaceholderSize;
+    int knownW = 0, knownH = 0;
+    if (placeholderSizes() && placeholderSizes()(name, knownW, knownH) && knownW > 0 &&
+        knownH > 0 && knownW <= 8192 && knownH <= 8192) {
+        w = knownW;
+        h = knownH;
+    }
+    TexturePtr t = createTexture(name, placeholderImage(w, h));
     t->placeholder = true;
     return t;
 }
@@ -76,10 +94,10 @@ TexturePtr TextureCache::load(const std::string& fileName) {
     TexturePtr texture;
     if (path.empty()) {
         warnOnce("texture:" + fileName, "picture %s is missing; drawing a placeholder",
-                 fileName.c_str());
+                 printable(fileName).c_str());
     } else if (!loadPngFile(path, image, &error)) {
         warnOnce("texture:" + fileName, "picture %s cannot be read (%s); drawing a placeholder",
-                 fileName.c_str(), error.c_str());
+                 printable(path).c_str(), printable(error).c_str());
     } else {
         texture = createTexture(fileName, std::move(image));
     }

@@ -4,8 +4,10 @@
 // out has premultiplied = true and draws with the default blend (ONE, ONE_MINUS_SRC_ALPHA).
 // Textures use linear filtering and clamp to the edge, no mipmaps.
 //
-// A missing or broken picture logs one warning per name and gives a 64 x 64 magenta and black
-// checker marked placeholder = true; loading never fails and never crashes.
+// A missing or broken picture logs one warning per name and gives a magenta and black checker
+// marked placeholder = true; loading never fails and never crashes. The placeholder takes the
+// picture's own size when the size lookup knows it (the asset folder's list of picture sizes),
+// so the boxes the game places, taps and drops by stay the same; else it is 64 x 64.
 #pragma once
 
 #include <functional>
@@ -24,6 +26,9 @@ class TextureCache : public TextureSource {
     using Resolver = std::function<std::string(const std::string&)>;
 
     static constexpr int kPlaceholderSize = 64;
+    // The size a picture should have, false when unknown. One lookup for every cache.
+    using SizeLookup = std::function<bool(const std::string& name, int& width, int& height)>;
+    static void setPlaceholderSizes(SizeLookup lookup);
 
     TextureCache() = default;
     explicit TextureCache(Resolver resolver) : resolver_(std::move(resolver)) {}
@@ -52,7 +57,7 @@ class TextureCache : public TextureSource {
     // A texture from pixels that the cache does not keep (render targets, tests). `image` holds
     // straight alpha and is premultiplied on the way.
     static TexturePtr createTexture(const std::string& name, Image image);
-    static Image placeholderImage();
+    static Image placeholderImage(int width = kPlaceholderSize, int height = kPlaceholderSize);
     // Loads a picture by full path, bypassing the cache (pictures the game itself writes and
     // reads back, such as screenshots, change under the same name). A missing or broken file
     // gives a placeholder and a warning. Without a renderer the texture carries only its size.

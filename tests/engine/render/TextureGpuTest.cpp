@@ -91,6 +91,32 @@ TEST_F(TextureGpu, MissingAndBrokenPicturesGiveOneWarningAndACheckerPlaceholder)
     EXPECT_GT(black, 300);
 }
 
+// A missing picture keeps the size the asset pipeline gave it, so its sprite's box (what the
+// game taps and drops on) does not shrink to the checker's 64 x 64.
+TEST_F(TextureGpu, PlaceholderTakesThePicturesKnownSize) {
+    std::ofstream(dir.file("broken.png")) << "\x89PNG\r\n\x1a\n but not really";
+    TextureCache::setPlaceholderSizes([](const std::string& name, int& w, int& h) {
+        if (name == "missing.png" || name == "broken.png") {
+            w = 560;
+            h = 620;
+            return true;
+        }
+        if (name == "absurd.png") {
+            w = 100000;
+            h = 5;
+            return true;
+        }
+        return false;
+    });
+    LogCapture log;
+    EXPECT_EQ(cache.load("missing.png")->size(), Size(560, 620));
+    EXPECT_EQ(cache.load("broken.png")->size(), Size(560, 620));
+    EXPECT_EQ(cache.load("unlisted.png")->size(), Size(64, 64));
+    EXPECT_EQ(cache.load("absurd.png")->size(), Size(64, 64));  // no giant allocation
+    EXPECT_TRUE(cache.load("missing.png")->placeholder);
+    TextureCache::setPlaceholderSizes(nullptr);
+}
+
 TEST_F(TextureGpu, WithoutAResolverTheNameIsThePath) {
     writePng("direct.png", solidImage(3, 5, {1, 2, 3, 255}));
     TextureCache plain;
