@@ -75,14 +75,38 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error,
 }
 
 bool loadPngFile(const std::string& path, Image& out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        out = Image();
-        if (error) *error = "cannot open " + path;
+    out = Image();
+    // Non-blocking and checked before reading: a FIFO or a device under a picture's name (in
+    // the writable folder, say) must not stop the game.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    struct stat st;
+    // Far above any picture the game makes; the decoder bounds the pixels separately.
+    const off_t kMaxBytes = off_t(256) << 20;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxBytes) {
+        ::close(fd);
+        if (error) *error = path + " is not a regular file of a picture's size";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            if (error) *error = "cannot read " + path + ": " + std::strerror(err);
+            return false;
+        }
+        if (n == 0 || bytes.size() + size_t(n) > size_t(kMaxBytes)) break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    ::close(fd);
     return decodePng(bytes.data(), bytes.size(), out, error);
 }
 

@@ -1,5 +1,8 @@
 // PNG in and out and alpha conversions, without a GPU.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "TempDir.h"
 #include "engine/render/Image.h"
@@ -50,6 +53,28 @@ TEST(RenderImage, SaveReplacesTheFileAndFailsCleanlyInAMissingFolder) {
     EXPECT_EQ(back.width, 3);
     EXPECT_FALSE(savePngFile(dir.file("no/such/folder.png"), a));
     EXPECT_FALSE(savePngFile(dir.file("empty.png"), Image()));
+}
+
+// A FIFO under a picture's name (nobody writes to it) neither blocks a load nor a save, and
+// each failure says why.
+TEST(RenderImage, FifosAndFoldersAreRefusedWithAReasonAndWithoutBlocking) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("saved.png.tmp").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.png.tmp").c_str(), 0700), 0);
+    Image back;
+    std::string why;
+    EXPECT_FALSE(loadPngFile(dir.file("fifo.png"), back, &why));
+    EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+    EXPECT_FALSE(loadPngFile(dir.file("missing.png"), back, &why));
+    EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+    Image a(2, 2);
+    EXPECT_FALSE(savePngFile(dir.file("saved.png"), a, 1, &why));
+    EXPECT_NE(why.find("create: "), std::string::npos) << why;
+    EXPECT_FALSE(savePngFile(dir.file("folder.png"), a, 1, &why));
+    EXPECT_EQ(why, "create: Is a directory");
+    EXPECT_FALSE(savePngFile(dir.file("no/such/folder.png"), a, 1, &why));
+    EXPECT_EQ(why, "create: No such file or directory");
 }
 
 TEST(RenderImage, PremultiplyAndBackAreInversesWhereAlphaAllows) {
