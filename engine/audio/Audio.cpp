@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/audio/MixerBackend.h"
 #include "engine/base/Log.h"
 #include "engine/storage/FileSystem.h"
 
@@ -36,12 +35,12 @@ bool Audio::open(bool mute, const FileSystem& files) {
         return false;
     }
     std::string error;
-    std::unique_ptr<MixerBackend> mixer = MixerBackend::open(files, &error);
-    if (!mixer) {
+    std::unique_ptr<AudioBackend> device = openDeviceBackend(files, &error);
+    if (!device) {
         logf(LogLevel::Warn, "no sound device (%s); the game goes on without sound", error.c_str());
         return false;
     }
-    setBackend(std::move(mixer));
+    setBackend(std::move(device));
     return true;
 }
 

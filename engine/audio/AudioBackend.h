@@ -1,9 +1,10 @@
 #pragma once
 
-// What the audio facade (Audio.h) drives. Three implementations: MixerBackend (SDL2_mixer,
-// the real thing), RecordingBackend (tests) and SilentBackend (no device, or --mute).
+// What the audio facade (Audio.h) drives: MixerBackend (SDL2_mixer, the desktop), WebAudioBackend
+// (the browser), RecordingBackend (tests) and SilentBackend (no device, or --mute).
 // Sounds are named like every asset: a file name looked up through the asset search paths.
 
+#include <memory>
 #include <string>
 
 namespace qe {
@@ -63,5 +64,11 @@ class SilentBackend : public AudioBackend {
   private:
     SoundId next_ = 0;
 };
+
+class FileSystem;
+
+// The platform's real sound output (SDL2_mixer on the desktop, Web Audio in the browser);
+// nullptr and `error` set when there is none. `files` must outlive the backend.
+std::unique_ptr<AudioBackend> openDeviceBackend(const FileSystem& files, std::string* error);
 
 }  // namespace qe

@@ -242,4 +242,8 @@ size_t MixerBackend::effectFrames(const std::string& file) const {
     return frameBytes ? it->second->alen / frameBytes : 0;
 }
 
+std::unique_ptr<AudioBackend> openDeviceBackend(const FileSystem& files, std::string* error) {
+    return MixerBackend::open(files, error);
+}
+
 }  // namespace qe

@@ -1,7 +1,10 @@
 #include "engine/desktop/Options.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 namespace qe {
@@ -17,6 +20,22 @@ struct OptionInfo {
     const char* help;
     Handler apply;
 };
+
+// A whole string as a decimal number: what std::from_chars accepts (no leading space or '+', no
+// hexadecimal), read with strtod because not every C++ library has from_chars for doubles.
+bool parseDecimal(const std::string& v, double& out) {
+    if (v.empty() || v[0] == '+' || std::isspace(static_cast<unsigned char>(v[0])) ||
+        v.find_first_of("xX") != std::string::npos)
+        return false;
+    const char* begin = v.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double d = std::strtod(begin, &end);
+    if (end != begin + v.size()) return false;
+    if (errno == ERANGE && std::isfinite(d) && d != 0) return false;
+    out = d;
+    return true;
+}
 
 std::string setFolder(std::string& out, const std::string& value) {
     if (value.empty()) return "needs a folder";
@@ -52,9 +71,7 @@ const std::vector<OptionInfo>& optionTable() {
         {"quit-after", "S", "leave after S seconds of game time (S > 0)",
          [](Options& o, const std::string& v) -> std::string {
              double s = 0;
-             const char* end = v.data() + v.size();
-             auto r = std::from_chars(v.data(), end, s);
-             if (v.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(s) || s <= 0)
+             if (!parseDecimal(v, s) || !std::isfinite(s) || s <= 0)
                  return "needs a number of seconds greater than 0";
              o.quitAfter = s;
              return "";
@@ -137,6 +154,86 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     return parseOptions(args);
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out.push_back(' ');
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
+                   hexValue(s[i + 2]) >= 0) {
+            out.push_back(char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Options optionsFromQuery(const std::string& query, std::vector<std::string>* warnings) {
+    Options options;
+    // The line is printable whatever came in (a decoded value may hold any byte).
+    auto warn = [&](const std::string& line) {
+        if (!warnings) return;
+        std::string clean;
+        for (char c : line.substr(0, 200)) clean.push_back(c >= 0x20 && c < 0x7f ? c : '?');
+        warnings->push_back(clean);
+    };
+    size_t start = !query.empty() && query[0] == '?' ? 1 : 0;
+    while (start <= query.size()) {
+        size_t amp = query.find('&', start);
+        if (amp == std::string::npos) amp = query.size();
+        std::string part = query.substr(start, amp - start);
+        start = amp + 1;
+        if (part.empty()) continue;
+        size_t eq = part.find('=');
+        std::string key = percentDecode(part.substr(0, eq));
+        std::string value =
+            eq == std::string::npos ? std::string() : percentDecode(part.substr(eq + 1));
+        std::string shown = part.substr(0, 64);
+        if (key == "fast" || key == "mute" || key == "frames") {
+            bool on;
+            if (value.empty() || value == "1" || value == "true" || value == "yes" || value == "on")
+                on = true;
+            else if (value == "0" || value == "false" || value == "no" || value == "off")
+                on = false;
+            else {
+                warn("ignoring \"" + shown + "\" in the page address: " + key + " is 1 or 0");
+                continue;
+            }
+            if (key == "frames")
+                options.framesDir = on ? kQueryFramesFolder : "";
+            else
+                (key == "fast" ? options.fast : options.mute) = on;
+        } else if (key == "autoplay" || key == "seed") {
+            OptionsResult one = parseOptions(std::vector<std::string>{"--" + key + "=" + value});
+            if (!one.ok()) {
+                warn("ignoring \"" + shown + "\" in the page address: " + one.error);
+                continue;
+            }
+            if (key == "seed")
+                options.seed = one.options.seed;
+            else
+                options.autoplayLevels = one.options.autoplayLevels;
+        } else {
+            warn("ignoring \"" + shown +
+                 "\" in the page address (known: autoplay, seed, fast, mute, frames)");
+        }
+    }
+    return options;
 }
 
 std::string usageText(const std::string& program) {

@@ -41,6 +41,15 @@ OptionsResult parseOptions(int argc, const char* const* argv);
 // Arguments without the program name.
 OptionsResult parseOptions(const std::vector<std::string>& args);
 
+// The browser's form of the options: the page's query ("?autoplay=1&seed=5&fast=1&mute=1", the
+// leading '?' optional, %XX and '+' decoded). The query comes from outside, so only autoplay,
+// seed, fast, mute and frames are taken, never a folder name: frames=1 saves the --frames
+// pictures into kQueryFramesFolder (in the page's memory). The switches take 1/true/yes/on (or
+// no value) and 0/false/no/off. A part that is unknown or has a bad value is left out with one line
+// in `warnings`; the rest still applies, and a later repeat of a key wins.
+constexpr const char* kQueryFramesFolder = "/frames";
+Options optionsFromQuery(const std::string& query, std::vector<std::string>* warnings = nullptr);
+
 std::string usageText(const std::string& program = "quillamon");
 
 }  // namespace qe

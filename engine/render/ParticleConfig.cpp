@@ -1,12 +1,11 @@
 #include "engine/render/ParticleConfig.h"
 
-#include <tinyxml2.h>
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+
+#include "engine/render/PlistDict.h"
 
 namespace qe {
 
@@ -46,59 +45,9 @@ bool decodeBase64(const std::string& text, std::string& out) {
     return true;
 }
 
-bool inflateGzipOrZlib(const std::string& compressed, std::string& out, size_t limit) {
-    out.clear();
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    // 15 + 32: the largest window, with the gzip or zlib header detected automatically.
-    if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    zs.avail_in = uInt(compressed.size());
-    char chunk[16384];
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        zs.next_out = reinterpret_cast<Bytef*>(chunk);
-        zs.avail_out = sizeof chunk;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        size_t produced = sizeof chunk - zs.avail_out;
-        if (out.size() + produced > limit) {
-            rc = Z_MEM_ERROR;
-            break;
-        }
-        out.append(chunk, produced);
-        if (rc == Z_OK && produced == 0 && zs.avail_in == 0) {
-            rc = Z_DATA_ERROR;  // truncated stream
-            break;
-        }
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
-        out.clear();
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
-struct Value {
-    std::string text;
-    bool isNumber = false;
-    double number = 0.0;
-};
-
-using Dict = std::map<std::string, Value>;
-
-double toNumber(const char* text, bool& ok) {
-    ok = false;
-    if (!text) return 0.0;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text) return 0.0;
-    ok = true;
-    return std::isfinite(v) ? v : 0.0;
-}
+using Dict = PlistDict;
 
 float num(const Dict& d, const char* key, float fallback) {
     auto it = d.find(key);
@@ -148,45 +97,8 @@ bool parseParticlePlist(const uint8_t* data, size_t size, ParticleConfig& out, s
         if (error) *error = "empty file";
         return false;
     }
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS) {
-        if (error) *error = std::string("XML error: ") + doc.ErrorStr();
-        return false;
-    }
-    const tinyxml2::XMLElement* root = doc.FirstChildElement("plist");
-    const tinyxml2::XMLElement* dict =
-        root ? root->FirstChildElement("dict") : doc.FirstChildElement("dict");
-    if (!dict) {
-        if (error) *error = "no <plist><dict> in the file";
-        return false;
-    }
     Dict d;
-    for (const tinyxml2::XMLElement* e = dict->FirstChildElement(); e;
-         e = e->NextSiblingElement()) {
-        if (std::strcmp(e->Name(), "key") != 0) continue;
-        const char* key = e->GetText();
-        const tinyxml2::XMLElement* v = e->NextSiblingElement();
-        if (!key || !v) continue;
-        Value value;
-        const char* kind = v->Name();
-        const char* text = v->GetText();
-        if (std::strcmp(kind, "real") == 0 || std::strcmp(kind, "integer") == 0) {
-            value.number = toNumber(text, value.isNumber);
-        } else if (std::strcmp(kind, "true") == 0) {
-            value.isNumber = true;
-            value.number = 1.0;
-        } else if (std::strcmp(kind, "false") == 0) {
-            value.isNumber = true;
-            value.number = 0.0;
-        } else if (std::strcmp(kind, "string") == 0) {
-            value.text = text ? text : "";
-            value.number = toNumber(text, value.isNumber);
-        } else {
-            continue;  // arrays, nested dictionaries: not used by emitters
-        }
-        d[key] = std::move(value);
-        e = v;  // the value is consumed
-    }
+    if (!readPlistDict(data, size, d, error)) return false;
 
     ParticleConfig c;
     float maxParticles = num(d, "maxParticles", 0.f);

@@ -102,6 +102,10 @@ TEST(Options, BadCommandLinesAreErrorsThatNameTheOption) {
         {{"--quit-after", "inf"}, "--quit-after"},
         {{"--quit-after", "1e999"}, "--quit-after"},
         {{"--quit-after", "5s"}, "--quit-after"},
+        {{"--quit-after", " 5"}, "--quit-after"},
+        {{"--quit-after", "+5"}, "--quit-after"},
+        {{"--quit-after", "0x10"}, "--quit-after"},
+        {{"--quit-after", "1e-999"}, "--quit-after"},
         {{"--quit-after"}, "--quit-after"},
         {{"--autoplay", "0"}, "--autoplay"},
         {{"--autoplay", "5"}, "--autoplay"},
@@ -123,6 +127,48 @@ TEST(Options, BadCommandLinesAreErrorsThatNameTheOption) {
         OptionsResult r = parse(c.args);
         EXPECT_FALSE(r.ok()) << line;
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << line << "-> " << r.error;
+    }
+}
+
+// The page's query: what is taken, what is left out with a warning, and that a bad part never
+// costs the good ones.
+TEST(Options, PageQueryTakesOnlyTheGameOptions) {
+    struct Case {
+        const char* query;
+        std::function<bool(const Options&)> check;
+        size_t warnings;
+    };
+    const std::vector<Case> cases = {
+        {"", [](const Options& o) { return !o.autoplay() && !o.fast && !o.mute && !o.seed; }, 0},
+        {"?autoplay=1&seed=5&fast=1&mute=1",
+         [](const Options& o) {
+             return o.autoplayLevels == std::vector<int>{1} && o.seed == 5u && o.fast && o.mute;
+         },
+         0},
+        {"autoplay=all", [](const Options& o) { return o.autoplayLevels.size() == 4; }, 0},
+        {"?fast&mute=true", [](const Options& o) { return o.fast && o.mute; }, 0},
+        {"?fast=1&fast=0", [](const Options& o) { return !o.fast; }, 0},
+        {"?seed=%35", [](const Options& o) { return o.seed == 5u; }, 0},
+        {"?frames=1", [](const Options& o) { return o.framesDir == qe::kQueryFramesFolder; }, 0},
+        // Bad values and unknown keys are dropped; the rest still applies.
+        {"?seed=abc&fast=1", [](const Options& o) { return !o.seed && o.fast; }, 1},
+        {"?seed=-1&autoplay=9&mute=maybe",
+         [](const Options& o) { return !o.seed && !o.autoplay() && !o.mute; }, 3},
+        {"?seed=5%00", [](const Options& o) { return !o.seed; }, 1},
+        {"?data=/etc&assets=/tmp&frames=/etc&headless=1",
+         [](const Options& o) {
+             return o.dataDir.empty() && o.assetsDir.empty() && o.framesDir.empty() && !o.headless;
+         },
+         4},
+        {"?&&=&%zz=1&%", [](const Options& o) { return !o.autoplay() && !o.fast; }, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        Options o = qe::optionsFromQuery(c.query, &warnings);
+        EXPECT_TRUE(c.check(o)) << c.query;
+        EXPECT_EQ(warnings.size(), c.warnings) << c.query;
+        for (const std::string& w : warnings)
+            for (char ch : w) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << c.query;
     }
 }
 
