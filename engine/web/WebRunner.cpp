@@ -113,6 +113,7 @@ EM_JS(void, qw_status, (int what, double value, const char* text), {
     }
     else if (what === 2) { q.exitCode = value; console.log("quillamon: stopped (exit code " + value + ")"); }
     else if (what === 3) { q.frames = value; q.scene = UTF8ToString(text); }
+    else if (what === 4) { q.busyMs = value; }
 });
 // clang-format on
 
@@ -137,6 +138,7 @@ struct WebRun {
     int widthPx = 0, heightPx = 0;
     double rect[4] = {0, 0, 1, 1};
     unsigned long drawn = 0;
+    double busyMs = 0;  // time spent inside the frame callback, for the frame-rate figures
     std::unique_ptr<FrameRecorder> frames;
 };
 
@@ -300,7 +302,11 @@ void frame() {
         r.firstFrameReported = true;
         qw_status(1, 0, "");
     }
-    if ((r.drawn & 15) == 0) qw_status(3, double(r.drawn), r.app->runningSceneName().c_str());
+    r.busyMs += emscripten_get_now() - now;
+    if ((r.drawn & 15) == 0) {
+        qw_status(4, r.busyMs, "");
+        qw_status(3, double(r.drawn), r.app->runningSceneName().c_str());
+    }
     if (r.quit) finish(r.app->exitCode());
 }
 

@@ -16,8 +16,9 @@
 //
 // For the page's own script and tests, window.quillamon holds: started (true once the game
 // runs), firstFrameMs (performance.now() at the first drawn frame), exitCode (set when the loop
-// ended), sceneName(), frames (frames drawn) and syncNow() (writes the folder to IndexedDB,
-// returning a Promise).
+// ended), scene (the running scene's name), frames (animation frames run), busyMs (time spent
+// in them), leaving (set once the gate let the player out) and syncNow() (writes the folder to
+// IndexedDB, returning a Promise).
 
 #include <string>
 

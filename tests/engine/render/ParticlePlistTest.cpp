@@ -292,5 +292,26 @@ TEST(ParticlePlist, InflateStopsAtItsLimit) {
     EXPECT_FALSE(inflateGzipOrZlib(truncated, out, 2u << 20));
 }
 
+// A stream whose data inflates but whose check value or length does not match is refused, like
+// a corrupted file should be: gzip's CRC-32 and length, zlib's Adler-32.
+TEST(ParticlePlist, InflateRefusesAWrongCheckValue) {
+    std::string data;
+    for (int i = 0; i < 5000; ++i) data += char('a' + (i * 7) % 26);
+    struct Case {
+        int windowBits;
+        size_t fromEnd;  // which byte to change, counted from the end
+    };
+    for (Case c : {Case{15 + 16, 8}, Case{15 + 16, 1}, Case{15, 1}, Case{15, 4}}) {
+        std::string good = compress(data, c.windowBits);
+        std::string out;
+        ASSERT_TRUE(inflateGzipOrZlib(good, out, 1u << 20)) << c.windowBits;
+        EXPECT_EQ(out, data);
+        std::string bad = good;
+        bad[bad.size() - c.fromEnd] ^= 0x01;
+        EXPECT_FALSE(inflateGzipOrZlib(bad, out, 1u << 20)) << c.windowBits << " " << c.fromEnd;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
 }  // namespace
 }  // namespace qe::test

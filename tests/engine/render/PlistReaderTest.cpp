@@ -93,6 +93,7 @@ TEST(PlistReader, OddAndBrokenDocumentsReadTheSame) {
         "<other><dict><key>a</key><real>1</real></dict></other>",
         "<plist><dict><key>a</key><real>1</real></dict>",
         "<plist><dict><key>a</key><real>1</dict></plist>",
+        "<plist><dict><key>a</key><real>1</rea></dict></plist>",
         "<plist><dict><key>a &bogus; </key><real>1</real></dict></plist>",
         "<plist><dict><key>a</key><real>1</real></dict></plist",
         "<plist><dict><key>a</key></real></dict></plist>",
