@@ -193,9 +193,14 @@ void Autoplay::playPending(double now) {
     if (pending_.empty()) pauseLikeAChild(now);
 }
 
+// 0 .. n-1 from the engine's raw numbers. The standard distributions differ from one C++ library
+// to the next, which would give the desktop and the browser different plays for the same seed.
+size_t Autoplay::pickBelow(size_t n) {
+    return n == 0 ? 0 : size_t(random_() % n);
+}
+
 void Autoplay::pauseLikeAChild(double now) {
-    std::uniform_int_distribution<int> tenths(3, 9);
-    busyUntil_ = now + tenths(random_) * 0.1;
+    busyUntil_ = now + (3 + pickBelow(7)) * 0.1;
     hand_.clear();
     handFirstSeen_ = -1;
     noHandSince_ = -1;
@@ -286,8 +291,7 @@ bool Autoplay::followInvitation(double now) {
             if (inScene < inv.after) return false;
             qe::Vec2 p = inv.point;
             if (!inv.choices.empty()) {
-                std::uniform_int_distribution<size_t> pick(0, inv.choices.size() - 1);
-                p = inv.choices[pick(random_)];
+                p = inv.choices[pickBelow(inv.choices.size())];
             }
             note("tap " + describe(p) + " in " + sceneName_);
             queueTap(p, now);

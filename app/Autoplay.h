@@ -81,6 +81,7 @@ class Autoplay {
 
     std::vector<int> levels_;
     size_t levelIndex_ = 0;
+    size_t pickBelow(size_t n);
     std::mt19937 random_;
     std::FILE* out_;
 

@@ -280,7 +280,17 @@ void frame() {
     double now = emscripten_get_now();
     double real = (now - r.last) / 1000.0;
     r.last = now;
-    if (r.options.fast) {
+    if (r.options.fast && r.frames->enabled()) {
+        // Pictures of the run are taken at the same steps as the desktop's --headless --fast
+        // --frames: a draw every 6th step, the recorder after every step. A batch ends on a
+        // drawn step so that the page shows a whole frame.
+        director.setDrawEvery(6);
+        do {
+            director.mainLoop(director.animationInterval());
+            r.app->afterUpdate(director.totalTime());
+            r.frames->afterFrame(r.app->runningSceneName(), director, *r.backend);
+        } while (!r.quit && (emscripten_get_now() - now < 10.0 || director.totalFrames() % 6 != 0));
+    } else if (r.options.fast) {
         // As many fixed steps as fit in part of a frame, drawing only the last one.
         int steps = 0;
         do {
@@ -288,7 +298,6 @@ void frame() {
             director.setDrawEvery(lastStep ? 1 : UINT_MAX);
             director.mainLoop(director.animationInterval());
             r.app->afterUpdate(director.totalTime());
-            if (lastStep) r.frames->afterFrame(r.app->runningSceneName(), director, *r.backend);
             ++steps;
             if (lastStep) break;
         } while (!r.quit);
@@ -353,7 +362,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qw_started() {
     attrs.stencil = EM_FALSE;
     attrs.antialias = EM_FALSE;
     attrs.premultipliedAlpha = EM_TRUE;
-    attrs.preserveDrawingBuffer = EM_FALSE;
+    // The frame recorder may read the screen in a later animation frame than the one that drew it.
+    attrs.preserveDrawingBuffer = r.options.framesDir.empty() ? EM_FALSE : EM_TRUE;
     attrs.majorVersion = 1;
     attrs.minorVersion = 0;
     r.context = emscripten_webgl_create_context(kCanvas, &attrs);
