@@ -46,6 +46,8 @@ if(EMSCRIPTEN AND TARGET quillamon)
   endforeach()
   add_custom_target(web_page ALL DEPENDS ${web_copies})
   add_dependencies(quillamon web_page)
+  # Icons and the service worker's list of files (the browser tests' side of the page).
+  include(WebOffline OPTIONAL)
 endif()
 if(EMSCRIPTEN AND TARGET quillamon AND QUILLAMON_GENERATE_ASSETS)
   # The asset package is made at link time: link again when the assets change.
