@@ -1,0 +1,43 @@
+// The page works offline after the first load: loaded once while the server runs, then the server
+// is stopped and the browser put offline, and a reload still starts the game from the service
+// worker's cache, as far as the main menu.
+'use strict';
+
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+h.run('web.offline', async (ctx) => {
+  const {server, browser} = await h.serveAndLaunch(ctx);
+  const {page, log} = await h.openPage(browser);
+  const url = h.gameUrl(server, {fast: 1, mute: 1});
+  await page.goto(url);
+  const ready = await log.wait(/^offline: ready \d+ files/, {timeout: 120000});
+  await h.waitForScene(page, 'HelloWorld', {timeout: 120000});
+  const served = server.requests.length;
+  assert.ok(served > 0);
+
+  await server.close();
+  await page.setOfflineMode(true);
+  // Really offline: the page cannot reach its server any more.
+  const reachable = await page.evaluate(async (u) => {
+    try {
+      await fetch(u + 'index.html?probe=' + Date.now(), {cache: 'no-store'});
+      return true;
+    } catch {
+      return false;
+    }
+  }, server.url);
+  assert.equal(reachable, false, 'the server is out of reach');
+
+  const from = log.mark();
+  const response = await page.reload();
+  assert.ok(response && response.ok(), 'the page loads offline');
+  assert.ok(response.fromServiceWorker(), 'the offline page comes from the service worker');
+  await h.waitForScene(page, 'HelloWorld', {timeout: 120000});
+  assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true,
+               'the reloaded page is served by the worker');
+  assert.equal(server.requests.length, served, 'nothing reached the stopped server');
+  assert.equal(log.count(/warning|error/i, from), 0, `no warnings offline:\n${log.tail(30)}`);
+  console.log(`web.offline: ${ready.text}`);
+  log.failOnPageError();
+});
