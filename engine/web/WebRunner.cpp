@@ -111,7 +111,12 @@ EM_JS(void, qw_status, (int what, double value, const char* text), {
         try { performance.mark("quillamon-first-frame"); } catch (e) {}
         console.log("first frame after " + Math.round(q.firstFrameMs) + " ms");
     }
-    else if (what === 2) { q.exitCode = value; console.log("quillamon: stopped (exit code " + value + ")"); }
+    else if (what === 2) {
+        q.exitCode = value;
+        console.log("quillamon: stopped (exit code " + value + ")");
+        var status = document.getElementById("status");
+        if (status && text) status.textContent = UTF8ToString(text);
+    }
     else if (what === 3) { q.frames = value; q.scene = UTF8ToString(text); }
     else if (what === 4) { q.busyMs = value; }
 });
@@ -239,8 +244,9 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
 }
 
 bool isBackKey(const EmscriptenKeyboardEvent* e) {
-    return std::string(e->key) == "Escape" || std::string(e->key) == "GoBack" ||
-           std::string(e->key) == "BrowserBack";
+    // The desktop's back keys, and the back keys some devices' keyboards send.
+    const std::string key = e->key;
+    return key == "Escape" || key == "Backspace" || key == "GoBack" || key == "BrowserBack";
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
@@ -370,7 +376,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qw_started() {
     if (r.context <= 0 ||
         emscripten_webgl_make_context_current(r.context) != EMSCRIPTEN_RESULT_SUCCESS) {
         logf(LogLevel::Error, "cannot create a WebGL 1 context (error %d)", int(r.context));
-        qw_status(2, 1, "");
+        qw_status(2, 1, "This browser cannot show the game (it has no WebGL).");
         return;
     }
     resizeCanvas();
@@ -378,7 +384,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qw_started() {
     std::string error;
     if (!r.backend->init(r.widthPx, r.heightPx, &error)) {
         logf(LogLevel::Error, "cannot set up the renderer: %s", error.c_str());
-        qw_status(2, 1, "");
+        qw_status(2, 1, "The game cannot draw in this browser.");
         return;
     }
     FileSystem& files = FileSystem::shared();
@@ -406,7 +412,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qw_started() {
 
     if (!r.app->applicationDidFinishLaunching()) {
         logf(LogLevel::Error, "the game could not start");
-        qw_status(2, 1, "");
+        qw_status(2, 1, "The game could not start.");
         return;
     }
     r.frames = std::make_unique<FrameRecorder>(r.options.framesDir);
