@@ -15,9 +15,11 @@ set(png_plain -strip -define png:exclude-chunks=date,time)
 set(icon_outputs
   "${QUILLAMON_WEB_OUT}/icon-512.png" "${QUILLAMON_WEB_OUT}/icon-192.png"
   "${QUILLAMON_WEB_OUT}/icon-maskable-512.png")
-set(icon_depends "${icon_source}")
-if(TARGET assets)
-  list(APPEND icon_depends assets)
+if(QUILLAMON_GENERATE_ASSETS)
+  # The pictures come from the asset step, which names only its stamp as its output.
+  set(icon_depends "${CMAKE_BINARY_DIR}/assets-generated.stamp" assets)
+else()
+  set(icon_depends "${icon_source}")
 endif()
 add_custom_command(OUTPUT ${icon_outputs}
   COMMAND "${QUILLAMON_CONVERT}" -size 512x512 xc:none -fill "${icon_background}"
