@@ -1,5 +1,6 @@
 // Level one plays itself in the browser to "autoplay: done 1", through the same scenes, in the
-// same order, as the desktop program with the same seed, and says nothing is wrong on the way.
+// same order and in the same game time as the desktop program with the same seed, and says
+// nothing is wrong on the way.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -21,6 +22,8 @@ h.run('web.autoplay', async (ctx) => {
   const ref = await reference;
   assert.deepEqual(scenes, ref.scenes, 'the same scenes as the desktop program, in order');
   assert.match(done.text, /scenes=12\b/);
+  // The same seed plays the same game: the same game time, to the tenth of a second.
+  assert.equal(done.text, ref.done, 'the same play as the desktop program');
   const warnings = log.lines.filter((l) => /warning/i.test(l.text));
   assert.deepEqual(warnings.map((l) => l.text), [], 'no warnings on the way');
   log.failOnPageError();

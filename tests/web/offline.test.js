@@ -33,7 +33,7 @@ h.run('web.offline', async (ctx) => {
   const response = await page.reload();
   assert.ok(response && response.ok(), 'the page loads offline');
   assert.ok(response.fromServiceWorker(), 'the offline page comes from the service worker');
-  await h.waitForScene(page, 'HelloWorld', {timeout: 120000});
+  await h.waitForScene(page, 'HelloWorld', {timeout: 60000});
   assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true,
                'the reloaded page is served by the worker');
   assert.equal(server.requests.length, served, 'nothing reached the stopped server');
