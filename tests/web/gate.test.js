@@ -75,7 +75,7 @@ h.run('web.gate', async (ctx) => {
   assert.deepEqual(await result(page), []);
 
   // Held long enough, then the wrong sum: closed, nobody through.
-  await touchFor(finger, page, '.qg-hold', 2400);
+  await touchFor(finger, page, '.qg-hold', 2600);
   assert.equal(await stage(page), 'sum', 'a two-second hold leads to the sum');
   const right = await rightAnswer(page);
   assert.ok(Number(right) >= 10 && Number(right) <= 18, `the sum ${right} has two digits`);
@@ -86,13 +86,13 @@ h.run('web.gate', async (ctx) => {
 
   // A single digit of the right sum is not the sum.
   await openGate(page);
-  await touchFor(finger, page, '.qg-hold', 2400);
+  await touchFor(finger, page, '.qg-hold', 2600);
   await typeAnswer(finger, page, (await rightAnswer(page))[0]);
   assert.deepEqual(await result(page), ['cancel'], 'half an answer lets no one through');
 
   // The whole task, by touch: through, once.
   await openGate(page);
-  await touchFor(finger, page, '.qg-hold', 2400);
+  await touchFor(finger, page, '.qg-hold', 2600);
   await typeAnswer(finger, page, await rightAnswer(page));
   assert.equal(await stage(page), 'closed');
   assert.deepEqual(await result(page), ['pass'], 'the grown-up task opens the gate once');

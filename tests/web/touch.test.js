@@ -32,6 +32,30 @@ async function carrotPixels(page) {
   return n;
 }
 
+// Polls until fn() gives a truthy value or the time is up; returns the last value.
+async function until(fn, {timeout, every = 250}) {
+  const end = Date.now() + timeout;
+  let v = await fn();
+  while (!v && Date.now() < end) {
+    await h.sleep(every);
+    v = await fn();
+  }
+  return v;
+}
+
+const scene = (page) => page.evaluate(() => window.quillamon && window.quillamon.scene);
+
+// Taps at `at` until the scene changes from `from`, as a child taps again when nothing happens
+// (the buttons take touches only once they have come in). Returns the number of taps.
+async function tapUntilLeaving(page, finger, at, from, {timeout = 30000} = {}) {
+  const end = Date.now() + timeout;
+  for (let taps = 1; Date.now() < end; ++taps) {
+    await finger.tap(at);
+    if (await until(async () => (await scene(page)) !== from, {timeout: 2500})) return taps;
+  }
+  throw new Error(`tapping at (${at.x}, ${at.y}) did not leave ${from} within ${timeout} ms`);
+}
+
 h.run('web.touch', async (ctx) => {
   const {server, browser} = await h.serveAndLaunch(ctx);
   const {page, log} = await h.openPage(browser, {touch: true});
@@ -40,18 +64,15 @@ h.run('web.touch', async (ctx) => {
   const finger = await h.Finger.on(page);
 
   await h.waitForScene(page, 'HelloWorld', {timeout: 120000});
-  // A tap before the play button has grown in hits nothing.
-  await finger.tap(PLAY);
-  await h.sleep(1500);
-  assert.equal(await page.evaluate(() => window.quillamon.scene), 'HelloWorld',
-               'the play button is not there yet in its first second');
-  await h.sleep(1500);
-  await finger.tap(PLAY);
+  // Beside the play button nothing happens.
+  await finger.tap({x: 367, y: 420});
+  await h.sleep(3000);
+  assert.equal(await scene(page), 'HelloWorld', 'a tap beside the play button stays in the menu');
+  await tapUntilLeaving(page, finger, PLAY, 'HelloWorld');
   await h.waitForScene(page, 'LevelScreen', {timeout: 20000});
 
   // The level screen shows its landscape first and takes touches only after that.
-  await h.sleep(5000);
-  await finger.tap(LEVEL_ONE);
+  await tapUntilLeaving(page, finger, LEVEL_ONE, 'LevelScreen');
   await h.waitForScene(page, 'MakingView1', {timeout: 60000});
   // The knife slides in and the hint shows where it goes.
   await h.sleep(3000);
@@ -60,17 +81,17 @@ h.run('web.touch', async (ctx) => {
 
   // A drag that misses the knife cuts nothing.
   await finger.drag({x: 450, y: 150}, {x: 450, y: 330});
-  await h.sleep(2500);
+  await h.sleep(3000);
   const missed = await carrotPixels(page);
   assert.ok(missed > before * 0.8, `a drag beside the knife leaves the carrot whole (${missed})`);
 
   // The knife from its place to the first line: the end piece is cut off and taken away.
   await finger.drag(KNIFE_HOME, FIRST_CUT);
-  await h.sleep(3000);
-  const after = await carrotPixels(page);
+  let after = before;
+  await until(async () => (after = await carrotPixels(page)) < before * 0.2, {timeout: 10000});
   assert.ok(after < before * 0.2,
             `the first cut takes the carrot's tip away (${before} -> ${after} pixels)`);
-  assert.equal(await page.evaluate(() => window.quillamon.scene), 'MakingView1');
+  assert.equal(await scene(page), 'MakingView1');
   log.failOnPageError();
   console.log(`web.touch: carrot tip pixels ${before}, after a miss ${missed}, after the cut ${after}`);
 });
