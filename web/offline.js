@@ -26,7 +26,15 @@
 
   window.addEventListener('load', async () => {
     try {
-      await navigator.serviceWorker.register('sw.js');
+      const registration0 = await navigator.serviceWorker.register('sw.js');
+      // A worker whose install fails (a file it must keep cannot be fetched) never gets ready.
+      const worker = registration0.installing || registration0.waiting;
+      if (worker) {
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'redundant' && !navigator.serviceWorker.controller)
+            console.warn('quillamon warning: no offline copy (the service worker could not keep the game)');
+        });
+      }
       const registration = await navigator.serviceWorker.ready;
       const status = await askStatus(registration.active);
       if (status.missing === 0)

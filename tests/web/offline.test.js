@@ -1,4 +1,5 @@
-// The page works offline after the first load: loaded once while the server runs, then the server
+// The page is installable and works offline after the first load: Chromium finds its manifest
+// and icons good enough to install the game; loaded once while the server runs, then the server
 // is stopped and the browser put offline, and a reload still starts the game from the service
 // worker's cache, as far as the main menu.
 'use strict';
@@ -11,8 +12,15 @@ h.run('web.offline', async (ctx) => {
   const {page, log} = await h.openPage(browser);
   const url = h.gameUrl(server, {fast: 1, mute: 1});
   await page.goto(url);
-  const ready = await log.wait(/^offline: ready \d+ files/, {timeout: 120000});
+  const ready = await log.wait(/^offline: ready \d+ files|no offline copy/, {timeout: 120000});
+  assert.match(ready.text, /^offline: ready/, 'the service worker keeps the game');
   await h.waitForScene(page, 'HelloWorld', {timeout: 120000});
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.ok(manifest.url.endsWith('/manifest.webmanifest'), `the page names its manifest (${manifest.url})`);
+  assert.deepEqual(manifest.errors, [], 'the manifest parses without errors');
+  const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, [], 'Chromium would install the page as an app');
   const served = server.requests.length;
   assert.ok(served > 0);
 
