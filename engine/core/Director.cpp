@@ -266,6 +266,7 @@ void Director::dispatchKey(KeyCode key, bool pressed) {
 // ---- Rendering ----
 
 void Director::drawFrame() {
+    ++drawnFrames_;
     backend_->beginFrame();
     // Commands queued since the last frame (drawing into a render target from a touch handler)
     // stay in front of the scene's own and run first.

@@ -75,6 +75,8 @@ class Director {
     // Game time: seconds advanced by mainLoop since the start (or the last reset).
     double totalTime() const { return totalTime_; }
     uint64_t totalFrames() const { return totalFrames_; }
+    // Frames drawn so far (fewer than totalFrames() when drawing every n-th frame).
+    uint64_t drawnFrames() const { return drawnFrames_; }
 
     // ---- Resolution ----
     // The window's size in pixels. Until a design resolution is set the visible size is this.
@@ -137,6 +139,7 @@ class Director {
     bool skipNextRealDelta_ = false;
     double totalTime_ = 0;
     uint64_t totalFrames_ = 0;
+    uint64_t drawnFrames_ = 0;
 
     Size frameSize_{768, 1024};
     Size design_;

@@ -330,9 +330,14 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     // Nobody watches a fast headless run: draw a frame now and then only, so the renderer stays
     // exercised while the game time runs as fast as the game logic allows. With --frames the
     // recorder takes its pictures from the frames that are drawn.
-    if (options.headless && options.fast) director.setDrawEvery(options.framesDir.empty() ? 60 : 6);
+    // With --frames or --fade-frames the recorders take their pictures from the frames that are
+    // drawn; --fade-frames draws every frame of a fade (set in the loop below).
+    const bool fadeFrames = !options.fadeFramesDir.empty();
+    const unsigned drawEvery = fadeFrames || !options.framesDir.empty() ? 6 : 60;
+    if (options.headless && options.fast) director.setDrawEvery(drawEvery);
 
     FrameRecorder frames(options.framesDir);
+    FadeRecorder fades(options.fadeFramesDir);
     int exitCode = 0;
     if (!app.applicationDidFinishLaunching()) {
         std::fprintf(stderr, "quillamon: the game could not start\n");
@@ -348,9 +353,12 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         auto now = Clock::now();
         double real = std::chrono::duration<double>(now - last).count();
         last = now;
+        if (fadeFrames && options.headless && options.fast)
+            director.setDrawEvery(director.isFading() ? 1 : drawEvery);
         director.mainLoop(real);
         app.afterUpdate(director.totalTime());
         frames.afterFrame(app.runningSceneName(), director, *gl);
+        fades.afterFrame(app.runningSceneName(), director, *gl);
         if (!options.headless) window.context.swap();
         if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
         // Without --fast a headless run keeps the pace of real time, like a window with vsync.

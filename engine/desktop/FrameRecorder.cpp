@@ -84,4 +84,45 @@ void FrameRecorder::finish() {
     if (enabled()) saveEnd();
 }
 
+FadeRecorder::FadeRecorder(std::string folder) : folder_(std::move(folder)) {
+    if (enabled() && !makeFolders(folder_, 0755)) {
+        logf(LogLevel::Warn, "cannot create the fade frames folder %s; no frames are saved",
+             folder_.c_str());
+        folder_.clear();
+    }
+}
+
+void FadeRecorder::save(const Image& frame) {
+    char number[16];
+    std::snprintf(number, sizeof number, "/%03d.png", frameNumber_++);
+    std::string path = fadeFolder_ + number;
+    if (!savePngFile(path, frame)) logf(LogLevel::Warn, "cannot save %s", path.c_str());
+}
+
+void FadeRecorder::afterFrame(const std::string& sceneName, const Director& director,
+                              GLRenderBackend& backend) {
+    if (!enabled() || director.drawnFrames() == lastDrawn_) return;
+    lastDrawn_ = director.drawnFrames();
+    Image frame = backend.readScreen();
+    unpremultiplyAlpha(frame);
+    const bool fading = director.isFading();
+    if (fading && !wasFading_) {
+        char number[16];
+        std::snprintf(number, sizeof number, "/%03d-", ++fadeNumber_);
+        fadeFolder_ = folder_ + number + safeName(sceneName_) + "-" + safeName(sceneName);
+        frameNumber_ = 0;
+        if (!makeFolders(fadeFolder_, 0755)) {
+            logf(LogLevel::Warn, "cannot create %s", fadeFolder_.c_str());
+            fadeFolder_.clear();
+        } else if (!previous_.empty()) {
+            save(previous_);
+        }
+    }
+    if (!fadeFolder_.empty() && (fading || wasFading_)) save(frame);
+    if (!fading && wasFading_) fadeFolder_.clear();
+    wasFading_ = fading;
+    sceneName_ = sceneName;
+    previous_ = std::move(frame);
+}
+
 }  // namespace qe

@@ -68,6 +68,8 @@ const std::vector<OptionInfo>& optionTable() {
          [](Options& o, const std::string&) { return o.mute = true, std::string(); }},
         {"frames", "DIR", "save a PNG of every new scene into DIR",
          [](Options& o, const std::string& v) { return setFolder(o.framesDir, v); }},
+        {"fade-frames", "DIR", "draw every frame and save each frame of every fade into DIR",
+         [](Options& o, const std::string& v) { return setFolder(o.fadeFramesDir, v); }},
         {"quit-after", "S", "leave after S seconds of game time (S > 0)",
          [](Options& o, const std::string& v) -> std::string {
              double s = 0;

@@ -24,6 +24,7 @@ struct Options {
     std::string dataDir;              // "" = the default writable folder
     std::string assetsDir;            // "" = the built asset folder
     std::string framesDir;            // "" = save no frames
+    std::string fadeFramesDir;        // "" = save no fade frames
     std::optional<double> quitAfter;  // seconds of game time, > 0
     std::vector<int> autoplayLevels;  // empty = no autoplay; "all" = {1, 2, 3, 4}
 

@@ -42,6 +42,8 @@ TEST(Options, GoodCommandLines) {
         {{"--assets", "build/assets"},
          [](const Options& o) { return o.assetsDir == "build/assets"; }},
         {{"--frames=out dir"}, [](const Options& o) { return o.framesDir == "out dir"; }},
+        {{"--fade-frames", "f"},
+         [](const Options& o) { return o.fadeFramesDir == "f" && o.framesDir.empty(); }},
         {{"--data=-odd"}, [](const Options& o) { return o.dataDir == "-odd"; }},
         {{"--quit-after", "30"}, [](const Options& o) { return o.quitAfter == 30.0; }},
         {{"--quit-after=0.25"}, [](const Options& o) { return o.quitAfter == 0.25; }},
