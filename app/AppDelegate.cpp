@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/storage/FileSystem.h"
+#include "toolkit/PerfectTouchTest.h"
 
 void useAssetFolderForParticles() {
     qe::ParticleSystem::setFileReader([](const std::string& name, std::vector<uint8_t>& out) {
@@ -46,6 +47,10 @@ void AppDelegate::applicationDidEnterBackground() {
 void AppDelegate::applicationWillEnterForeground() {
     qe::Director::instance().startAnimation();
     qe::Audio::instance().resumeMusic();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    PerfectTouchTest::releaseShared();
 }
 
 std::string AppDelegate::runningSceneName() const {

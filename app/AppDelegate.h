@@ -23,6 +23,8 @@ class AppDelegate : public qe::Application {
     // Starts the frame loop, then resumes the music (silent when the sound switch is off, since
     // its volume is 0 then).
     void applicationWillEnterForeground() override;
+    // Lets go of the pixel touch test's shared render target.
+    void applicationWillTerminate() override;
     // The class name of the running scene's game layer ("" if none).
     std::string runningSceneName() const override;
 };

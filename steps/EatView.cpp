@@ -209,8 +209,8 @@ void EatView::bite(qe::Vec2 p) {
 }
 
 void EatView::drawTexture() {
+    // Textures still queued are held by the queue, so dropping the unused ones is safe here.
     qe::removeUnusedTextures();
-    qe::renderQueueNow();
     // The brush scales colour and alpha alike. Erasing alpha alone left the full colour in the
     // pixels its soft edge half erased, which the premultiplied canvas then shows as a light rim.
     canvas_->begin();

@@ -25,16 +25,15 @@ bool TouchDetectHelperNode::initWithPoint(qe::Vec2 pixelPoint) {
 
 void TouchDetectHelperNode::reset() {
     pixelRead_ = false;
+    read_.reset();
     for (uint8_t& byte : pixel_) byte = 0;
 }
 
 void TouchDetectHelperNode::readPixel() {
+    if (!read_ || !read_->done || read_->rgba.size() < 4) return;
     pixelRead_ = true;
-    qe::Color4B c = qe::readBoundPixel(int(pixelPoint_.x), int(pixelPoint_.y));
-    pixel_[0] = c.r;
-    pixel_[1] = c.g;
-    pixel_[2] = c.b;
-    pixel_[3] = c.a;
+    for (int i = 0; i < 4; ++i) pixel_[i] = read_->rgba[size_t(i)];
+    read_.reset();
 }
 
 uint8_t TouchDetectHelperNode::getPixelValue(int channel) const {
@@ -42,9 +41,12 @@ uint8_t TouchDetectHelperNode::getPixelValue(int channel) const {
 }
 
 void TouchDetectHelperNode::draw(qe::RenderQueue& queue, const qe::Affine&) {
-    // The node lives as long as the program (it is kept in _helperNode), so the command may
-    // hold it by pointer.
-    queue.addCustom([this] { readPixel(); });
+    read_ = queue.readPixels({int(pixelPoint_.x), int(pixelPoint_.y), 1, 1});
+}
+
+void releaseShared() {
+    _helperNode.reset();
+    _sharedRenderTexture.reset();
 }
 
 namespace {
@@ -134,6 +136,7 @@ bool TouchTest(qe::Sprite* sprite, qe::Vec2 point) {
     _sharedRenderTexture->end(queue);
     // Clear, sprite, read, in this order, now, with the target bound.
     director.renderBackend().execute(queue);
+    _helperNode->readPixel();
 
     for (int i = 0; i < 4; ++i) {
         if (_helperNode->getPixelValue(i) != 0) return true;

@@ -31,7 +31,7 @@ class TouchDetectHelperNode : public qe::Node {
     bool initWithPoint(qe::Vec2 pixelPoint);
 
     void reset();
-    // Reads the pixel at the pixel point (truncated to whole pixels) from the bound framebuffer.
+    // Takes the pixel that the read queued by draw() brought back, once the queue has run.
     void readPixel();
     uint8_t getPixelValue(int channel) const;  // 0 red, 1 green, 2 blue, 3 alpha
 
@@ -41,18 +41,22 @@ class TouchDetectHelperNode : public qe::Node {
     virtual void setPixelPoint(qe::Vec2 point) { pixelPoint_ = point; }
 
     using Node::visit;
-    // Draws nothing: queues the read command at this node's place in the queue.
+    // Draws nothing: queues a read of the pixel at the pixel point (truncated to whole pixels)
+    // of the framebuffer bound at this node's place in the queue.
     void draw(qe::RenderQueue& queue, const qe::Affine& nodeToWorld) override;
 
   private:
     uint8_t pixel_[4] = {0, 0, 0, 0};
+    std::shared_ptr<qe::PixelRead> read_;
     bool pixelRead_ = false;
     qe::Vec2 pixelPoint_;
 };
 
-// Made on the first call and kept for the rest of the program.
+// Made on the first call and kept until releaseShared() (the game calls it before the renderer
+// shuts down; a renderer that shuts down first takes the target's GL objects with it).
 extern std::shared_ptr<qe::RenderTexture> _sharedRenderTexture;
 extern std::shared_ptr<TouchDetectHelperNode> _helperNode;
+void releaseShared();
 
 // `point` is in the sprite's own node coordinates (convert the touch first). True when a drawn
 // pixel of the sprite or of one of its visible children lies there. The sprite's anchor,

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -51,6 +51,47 @@ enum class ShaderKind : uint8_t {
     Solid,     // vertex colour only (layer colours, fades through black)
 };
 
+// Orthographic 2D projection: ndc = position * scale + offset.
+struct Projection {
+    float sx = 1.f, sy = 1.f, tx = 0.f, ty = 0.f;
+    // Maps `area` (design units) onto the whole viewport.
+    static Projection ortho(const Rect& area);
+};
+
+// A framebuffer the renderer draws into, with the viewport and projection to use there.
+struct RenderTargetState {
+    uint32_t framebuffer = 0;
+    int viewport[4] = {0, 0, 0, 0};  // x, y, width, height in pixels
+    Projection projection;
+};
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;  // from the framebuffer's bottom-left
+    bool operator==(const PixelRect& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+// The pixels of `target` that `designRect` covers (rounded outwards to whole pixels, never
+// negative in size): what a clip rectangle scissors there.
+PixelRect clipPixels(const Rect& designRect, const RenderTargetState& target);
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
+
+struct ColorMask {
+    bool red = true, green = true, blue = true, alpha = true;
+    bool operator==(const ColorMask& o) const {
+        return red == o.red && green == o.green && blue == o.blue && alpha == o.alpha;
+    }
+    bool operator!=(const ColorMask& o) const { return !(*this == o); }
+};
+
+// Where a read-back command puts the pixels once the renderer has reached it.
+struct PixelRead {
+    PixelRect rect;             // of the framebuffer bound at that place in the queue
+    std::vector<uint8_t> rgba;  // premultiplied, rows top to bottom; transparent with no GPU
+    bool done = false;
+};
+
 struct QuadCommand {
     const Texture* texture = nullptr;  // null with ShaderKind::Solid
     ShaderKind shader = ShaderKind::Textured;
@@ -59,27 +100,63 @@ struct QuadCommand {
     size_t quadCount = 0;
 };
 
-// Runs code at its place in the queue (a pixel read, a colour mask, binding a render target).
-struct CustomCommand {
-    std::function<void()> run;
+struct TargetCommand {
+    RenderTargetState state;      // its projection is ignored when keepProjection is set
+    bool keepProjection = false;  // keep the projection in force where the push runs
+    bool clear = false;           // clear the whole target (whatever mask and clip) once bound
+    Color4F clearColor;
 };
 
+// One typed command. Every change of GL state a queue can ask for is one of these, so the
+// renderer is the one place that sets GL state and a counting backend can see every change.
 struct RenderCommand {
-    enum class Kind : uint8_t { Quads, Custom } kind;
+    enum class Kind : uint8_t {
+        Quads,
+        PushTarget,  // bind a framebuffer with its viewport and projection (and clear it)
+        PopTarget,   // back to the target below (the screen at the bottom)
+        PushClip,    // clip to `clip` (design units), within the clip in force on this target
+        PopClip,
+        SetColorMask,  // stays until the next one or the end of the frame
+        Clear,         // the whole current target, whatever mask and clip
+        ReadPixels,    // from the current target into `read`
+    } kind = Kind::Quads;
     QuadCommand quads;
-    CustomCommand custom;
+    TargetCommand target;
+    Rect clip;
+    ColorMask mask;
+    Color4F clearColor;
+    std::shared_ptr<PixelRead> read;
+    // The texture this command draws from or into, alive until the command has been executed
+    // even when every other holder lets go first (null for textures not owned by a TexturePtr).
+    std::shared_ptr<const Texture> keep;
 };
 
 class RenderQueue {
   public:
     // Adds quads; consecutive additions with the same texture, shader and blend extend the last
-    // command so the backend can draw them in one call.
+    // command so the backend can draw them in one call. The queue keeps the texture alive until
+    // it is executed when it is owned by a TexturePtr.
     void addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad* q,
                   size_t n);
     void addQuad(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad& q) {
         addQuads(texture, shader, blend, &q, 1);
     }
-    void addCustom(std::function<void()> run);
+    // Render targets: what is queued between a push and its pop draws into `target`. `texture`
+    // is the target's texture, kept alive (with its framebuffer) until the queue has run.
+    void pushTarget(const TargetCommand& target, const TexturePtr& texture);
+    void popTarget();
+    // Clipping (scroll views): what is queued between them shows only inside `worldRect`
+    // (design units), intersected with the clip already in force on the same target.
+    void pushClip(const Rect& worldRect);
+    void popClip();
+    void setColorMask(ColorMask mask);
+    void setColorMask(bool red, bool green, bool blue, bool alpha) {
+        setColorMask(ColorMask{red, green, blue, alpha});
+    }
+    void clear(Color4F color);
+    // Reads `rect` of the framebuffer bound when the renderer reaches this command; the result
+    // is filled in then.
+    std::shared_ptr<PixelRead> readPixels(PixelRect rect);
 
     const std::vector<RenderCommand>& commands() const { return commands_; }
     const std::vector<Quad>& quads() const { return quads_; }
@@ -90,6 +167,8 @@ class RenderQueue {
     }
 
   private:
+    RenderCommand& add(RenderCommand::Kind kind);
+
     std::vector<RenderCommand> commands_;
     std::vector<Quad> quads_;
 };
@@ -97,7 +176,7 @@ class RenderQueue {
 struct RenderStats {
     size_t drawCalls = 0;
     size_t quads = 0;
-    size_t customCommands = 0;
+    size_t stateChanges = 0;  // commands other than quads
 };
 
 // Executes queues. The render module provides the GLES2 backend; NullRenderBackend counts what it
@@ -105,7 +184,7 @@ struct RenderStats {
 class RenderBackend {
   public:
     virtual ~RenderBackend() = default;
-    // Runs every command in order, then empties the queue. Custom commands run at their place.
+    // Runs every command in order, then empties the queue.
     virtual void execute(RenderQueue& queue) = 0;
     // Called once per frame before the visit and after the final execute.
     virtual void beginFrame() {}
@@ -114,14 +193,39 @@ class RenderBackend {
     virtual RenderStats stats() const = 0;
 };
 
+// Counts, and keeps every state change it was asked for (all commands but quads) in order, with
+// the state they leave: tests without a GPU check targets, clips, masks and reads with it. A
+// read gets transparent pixels.
 class NullRenderBackend : public RenderBackend {
   public:
     void execute(RenderQueue& queue) override;
-    void beginFrame() override { stats_ = {}; }
+    void beginFrame() override;
+    void endFrame() override;
     RenderStats stats() const override { return stats_; }
 
-  private:
+    // State changes since the last beginFrame() (or the last clearChanges()).
+    const std::vector<RenderCommand>& stateChanges() const { return changes_; }
+    void clearChanges() { changes_.clear(); }
+    size_t targetDepth() const { return targetDepth_; }
+    size_t clipDepth() const { return clipDepth_; }
+    ColorMask colorMask() const { return mask_; }
+    // Pops without a push, or pushes left at the end of a frame (each counted once).
+    size_t unbalanced() const { return unbalanced_; }
+
+  protected:
+    // Called for each quad command as it is executed.
+    virtual void onQuads(const RenderCommand& cmd, const std::vector<Quad>& quads) {
+        (void)cmd;
+        (void)quads;
+    }
     RenderStats stats_;
+
+  private:
+    std::vector<RenderCommand> changes_;
+    size_t targetDepth_ = 0;
+    size_t clipDepth_ = 0;
+    ColorMask mask_;
+    size_t unbalanced_ = 0;
 };
 
 }  // namespace qe

@@ -11,28 +11,16 @@
 namespace qe {
 
 void RecordingRenderBackend::beginFrame() {
-    stats_ = {};
+    NullRenderBackend::beginFrame();
     quads_.clear();
     textures_.clear();
     ++frames_;
 }
 
-void RecordingRenderBackend::execute(RenderQueue& queue) {
-    std::vector<RenderCommand> commands = queue.commands();
-    std::vector<Quad> quads = queue.quads();
-    queue.clear();
-    for (const RenderCommand& cmd : commands) {
-        if (cmd.kind == RenderCommand::Kind::Quads) {
-            ++stats_.drawCalls;
-            stats_.quads += cmd.quads.quadCount;
-            for (size_t i = 0; i < cmd.quads.quadCount; ++i) {
-                quads_.push_back(quads[cmd.quads.firstQuad + i]);
-                textures_.push_back(cmd.quads.texture);
-            }
-        } else {
-            ++stats_.customCommands;
-            if (cmd.custom.run) cmd.custom.run();
-        }
+void RecordingRenderBackend::onQuads(const RenderCommand& cmd, const std::vector<Quad>& quads) {
+    for (size_t i = 0; i < cmd.quads.quadCount; ++i) {
+        quads_.push_back(quads[cmd.quads.firstQuad + i]);
+        textures_.push_back(cmd.quads.texture);
     }
 }
 

@@ -20,20 +20,21 @@ namespace qe {
 
 class Scene;
 
-// Counts like the null backend and keeps a copy of the quads and commands of the last frame.
-class RecordingRenderBackend : public RenderBackend {
+// Counts and logs state changes like the null backend, and keeps a copy of the quads of the last
+// frame.
+class RecordingRenderBackend : public NullRenderBackend {
   public:
-    void execute(RenderQueue& queue) override;
     void beginFrame() override;
-    RenderStats stats() const override { return stats_; }
 
     const std::vector<Quad>& lastFrameQuads() const { return quads_; }
     // The textures of the quads of the last frame, one entry per quad (null for solid quads).
     const std::vector<const Texture*>& lastFrameTextures() const { return textures_; }
     size_t framesDrawn() const { return frames_; }
 
+  protected:
+    void onQuads(const RenderCommand& cmd, const std::vector<Quad>& quads) override;
+
   private:
-    RenderStats stats_;
     std::vector<Quad> quads_;
     std::vector<const Texture*> textures_;
     size_t frames_ = 0;

@@ -11,12 +11,15 @@
 
 namespace qe {
 
-struct Texture {
+// The render module's backend makes and deletes the GPU objects: a Texture it hands out deletes
+// them when the last holder lets go, or loses them (glName 0) when the backend shuts down first.
+struct Texture : std::enable_shared_from_this<Texture> {
     std::string name;    // file name it was loaded by, or a made-up name for targets
     int pixelWidth = 0;  // pixels
     int pixelHeight = 0;
-    uint32_t glName = 0;       // GL texture object, 0 when not on a GPU (tests, size-only)
-    bool placeholder = false;  // true when the picture was missing or broken
+    uint32_t glName = 0;         // GL texture object, 0 when not on a GPU (tests, size-only)
+    uint32_t glFramebuffer = 0;  // a render target's framebuffer, 0 for pictures
+    bool placeholder = false;    // true when the picture was missing or broken
     bool premultiplied = true;
     bool flippedY = false;  // render-target textures are stored upside down
 

@@ -34,6 +34,10 @@ class Application {
     virtual void afterUpdate(double gameSeconds) { (void)gameSeconds; }
     // A short name of the running scene for logs and frame file names; "" if none.
     virtual std::string runningSceneName() const { return {}; }
+    // The frame loop has ended; the GL context and the renderer still exist. Let go of every
+    // texture and render target the game keeps outside its scenes here. After it, the runner
+    // releases the scenes, the texture cache and the renderer, in that order, then the context.
+    virtual void applicationWillTerminate() {}
     // Exit code of the program when the loop ends on its own (quit requested, autoplay done).
     virtual int exitCode() const { return 0; }
 };

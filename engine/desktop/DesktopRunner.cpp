@@ -372,8 +372,10 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     KeyValueStore::flushShared();
     if (exitCode == 0) exitCode = app.exitCode();
 
-    // Scenes hold textures: release them while the GL context still exists. (The headless
-    // runtime does the same in its destructor.)
+    // The one order of release: what the game keeps, the scenes, the cache, the renderer (which
+    // deletes whatever GL object is still held), then the context. The headless runtime does
+    // the last four in its destructor.
+    app.applicationWillTerminate();
     if (windowBackend) {
         Director::resetInstance();
         windowTextures->clear();

@@ -108,27 +108,19 @@ GLuint linkProgram(const char* vs, const char* fs, std::string* error) {
     return program;
 }
 
-GLRenderBackend* gActive = nullptr;     // initialised last
-GLRenderBackend* gExecuting = nullptr;  // running execute() now
+GLRenderBackend* gActive = nullptr;  // initialised last
 
 }  // namespace
-
-Projection Projection::ortho(const Rect& area) {
-    Projection p;
-    float w = area.size.width != 0.f ? area.size.width : 1.f;
-    float h = area.size.height != 0.f ? area.size.height : 1.f;
-    p.sx = 2.f / w;
-    p.sy = 2.f / h;
-    p.tx = -1.f - 2.f * area.origin.x / w;
-    p.ty = -1.f - 2.f * area.origin.y / h;
-    return p;
-}
 
 GLRenderBackend::GLRenderBackend() = default;
 
 GLRenderBackend::~GLRenderBackend() {
+    // No GL here: the context may be gone. shutdown() is where GL objects are deleted; what is
+    // still held now only loses its names.
+    for (auto& entry : live_) entry.second->glName = entry.second->glFramebuffer = 0;
+    live_.clear();
+    link_.reset();
     if (gActive == this) gActive = nullptr;
-    if (gExecuting == this) gExecuting = nullptr;
 }
 
 bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error) {
@@ -169,18 +161,41 @@ bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    scissorOn_ = false;
+    applyColorMask({}, true);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    maxTextureSize_ = maxSize;
 
+    link_ = std::make_shared<Link>(Link{this});
     screen_.framebuffer = 0;
     setWindowSize(screenWidth, screenHeight);
     targets_.clear();
+    clips_.clear();
     forgetCachedState();
     gActive = this;
     return true;
 }
 
 void GLRenderBackend::shutdown() {
+    pending_ = {};
+    // Textures and targets still held elsewhere (a scene that outlives the renderer, the touch
+    // test's shared target) are deleted now; their holders keep a Texture with no GL name.
+    for (auto& entry : live_) {
+        Texture* t = entry.second;
+        if (t->glFramebuffer) {
+            GLuint fbo = t->glFramebuffer;
+            glDeleteFramebuffers(1, &fbo);
+        }
+        GLuint tex = t->glName;
+        glDeleteTextures(1, &tex);
+        t->glName = t->glFramebuffer = 0;
+    }
+    live_.clear();
+    link_.reset();
     for (uint32_t& p : program_) {
         if (p) glDeleteProgram(p);
         p = 0;
@@ -191,7 +206,107 @@ void GLRenderBackend::shutdown() {
     if (offscreenTexture_) glDeleteTextures(1, &offscreenTexture_);
     vertexBuffer_ = indexBuffer_ = offscreenFramebuffer_ = offscreenTexture_ = 0;
     targets_.clear();
+    clips_.clear();
+    forgetCachedState();
     if (gActive == this) gActive = nullptr;
+}
+
+TexturePtr GLRenderBackend::adopt(const std::string& name, int width, int height, uint32_t texture,
+                                  uint32_t framebuffer) {
+    std::weak_ptr<Link> link = link_;
+    TexturePtr t(new Texture, [link](Texture* tex) {
+        if (auto l = link.lock()) l->backend->release(tex);
+        delete tex;
+    });
+    t->name = name;
+    t->pixelWidth = width;
+    t->pixelHeight = height;
+    t->glName = texture;
+    t->glFramebuffer = framebuffer;
+    t->premultiplied = true;
+    live_[texture] = t.get();
+    return t;
+}
+
+void GLRenderBackend::release(Texture* t) {
+    if (!t->glName) return;
+    auto it = live_.find(t->glName);
+    if (it == live_.end() || it->second != t) return;
+    live_.erase(it);
+    flush();  // batch break: nothing pending may draw from a deleted texture
+    if (t->glFramebuffer) {
+        for (const RenderTargetState& target : targets_)
+            if (target.framebuffer == t->glFramebuffer)
+                logMessage(LogLevel::Warn, "a render target was deleted while bound");
+        GLuint fbo = t->glFramebuffer;
+        glDeleteFramebuffers(1, &fbo);
+    }
+    GLuint tex = t->glName;
+    glDeleteTextures(1, &tex);
+    // GL unbinds a deleted texture.
+    if (boundTexture_ == int64_t(tex)) boundTexture_ = 0;
+    t->glName = t->glFramebuffer = 0;
+}
+
+TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& image) {
+    if (!initialised() || image.empty()) return nullptr;
+    if (image.width > maxTextureSize_ || image.height > maxTextureSize_) return nullptr;
+    flush();
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    if (!tex) return nullptr;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    boundTexture_ = tex;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    return adopt(name, image.width, image.height, tex, 0);
+}
+
+TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int width, int height) {
+    if (!initialised() || width <= 0 || height <= 0 || width > maxTextureSize_ ||
+        height > maxTextureSize_)
+        return nullptr;
+    flush();
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    boundTexture_ = tex;
+    // No mipmaps: an FBO texture with a mipmap min filter would be incomplete to sample.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // A new target starts transparent, not with whatever the driver left in the memory.
+        glViewport(0, 0, width, height);
+        bool scissor = scissorOn_;
+        setScissorTest(false);
+        clearCurrent({0.f, 0.f, 0.f, 0.f});
+        setScissorTest(scissor);
+    }
+    applyTarget(currentTarget());
+    if (!complete) {
+        logf(LogLevel::Warn, "render target of %d x %d pixels is not complete", width, height);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &tex);
+        boundTexture_ = 0;
+        return nullptr;
+    }
+    TexturePtr t = adopt(name, width, height, tex, fbo);
+    t->flippedY = true;
+    return t;
 }
 
 bool GLRenderBackend::createOffscreenScreen(int width, int height) {
@@ -200,6 +315,7 @@ bool GLRenderBackend::createOffscreenScreen(int width, int height) {
     if (offscreenTexture_) glDeleteTextures(1, &offscreenTexture_);
     glGenTextures(1, &offscreenTexture_);
     glBindTexture(GL_TEXTURE_2D, offscreenTexture_);
+    boundTexture_ = offscreenTexture_;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -210,19 +326,19 @@ bool GLRenderBackend::createOffscreenScreen(int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, offscreenTexture_,
                            0);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    boundTexture_ = -1;
     if (!ok) {
-        logf(LogLevel::Error, "offscreen screen %dx%d is not complete", width, height);
+        logf(LogLevel::Warn, "offscreen screen %dx%d is not complete", width, height);
         glDeleteFramebuffers(1, &offscreenFramebuffer_);
         glDeleteTextures(1, &offscreenTexture_);
         offscreenFramebuffer_ = offscreenTexture_ = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        boundTexture_ = 0;
+        applyTarget(currentTarget());
         return false;
     }
     screen_.framebuffer = offscreenFramebuffer_;
     screen_.viewport[2] = width;
     screen_.viewport[3] = height;
-    if (targets_.empty()) applyTarget(screen_);
+    applyTarget(currentTarget());
     return true;
 }
 
@@ -230,8 +346,8 @@ void GLRenderBackend::setWindowSize(int width, int height) {
     if (offscreenFramebuffer_) {
         glDeleteFramebuffers(1, &offscreenFramebuffer_);
         glDeleteTextures(1, &offscreenTexture_);
+        if (boundTexture_ == int64_t(offscreenTexture_)) boundTexture_ = 0;
         offscreenFramebuffer_ = offscreenTexture_ = 0;
-        boundTexture_ = -1;
     }
     screen_.framebuffer = 0;
     screen_.viewport[0] = screen_.viewport[1] = 0;
@@ -262,7 +378,7 @@ void GLRenderBackend::beginFrame() {
     targets_.clear();
     clips_.clear();
     applyTarget(screen_);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    applyColorMask({});
     glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -273,25 +389,17 @@ void GLRenderBackend::endFrame() {
         logMessage(LogLevel::Warn, "frame ended with a clip still in force");
         clips_.clear();
     }
-    if (scissorOwned_) {
-        glDisable(GL_SCISSOR_TEST);
-        scissorOwned_ = false;
-    }
-    // A colour mask left behind by a queue must not leak into the next frame.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!targets_.empty()) {
         logMessage(LogLevel::Warn, "frame ended with a render target still bound");
         targets_.clear();
-        applyTarget(screen_);
     }
+    applyTarget(screen_);
+    // A colour mask left behind by a queue must not leak into the next frame.
+    applyColorMask({});
 }
 
 GLRenderBackend* GLRenderBackend::active() {
-    return gExecuting ? gExecuting : gActive;
-}
-
-GLRenderBackend* GLRenderBackend::executing() {
-    return gExecuting;
+    return gActive;
 }
 
 void GLRenderBackend::execute(RenderQueue& queue) {
@@ -299,47 +407,67 @@ void GLRenderBackend::execute(RenderQueue& queue) {
         queue.clear();
         return;
     }
-    GLRenderBackend* previousExecuting = gExecuting;
-    gExecuting = this;
-    // Take the commands out first: a custom command may queue more (or execute another queue)
-    // while it runs; what it queues waits for the next execute.
-    if (scratch_.size() <= size_t(depth_)) scratch_.resize(size_t(depth_) + 1);
+    // Take the commands out first, so the queue can be filled again while they run; `work`
+    // keeps every texture they refer to alive until the end.
+    if (scratch_.empty()) scratch_.resize(1);
     RenderQueue work;
-    std::swap(work, scratch_[size_t(depth_)]);
+    std::swap(work, scratch_[0]);
     std::swap(work, queue);  // queue gets the spare capacity, work holds the commands
-    ++depth_;
     const std::vector<Quad>& quads = work.quads();
+    using K = RenderCommand::Kind;
     for (const RenderCommand& cmd : work.commands()) {
-        if (cmd.kind == RenderCommand::Kind::Custom) {
-            // Batch break: custom code may read the framebuffer or change GL state.
+        if (cmd.kind != K::Quads) {
+            // Batch break: every other command changes GL state or reads the framebuffer.
             flush();
-            ++stats_.customCommands;
-            if (cmd.custom.run) cmd.custom.run();
-            forgetCachedState();
-            continue;
+            ++stats_.stateChanges;
         }
-        const QuadCommand& q = cmd.quads;
-        if (q.quadCount == 0 || q.firstQuad + q.quadCount > quads.size()) continue;
-        const Quad* first = &quads[q.firstQuad];
-        if (pending_.count > 0 && pending_.texture == q.texture && pending_.shader == q.shader &&
-            pending_.blend == q.blend && pending_.quads + pending_.count == first) {
-            pending_.count += q.quadCount;
-            continue;
+        switch (cmd.kind) {
+            case K::Quads: {
+                const QuadCommand& q = cmd.quads;
+                if (q.quadCount == 0 || q.firstQuad + q.quadCount > quads.size()) break;
+                const Quad* first = &quads[q.firstQuad];
+                if (pending_.count > 0 && pending_.texture == q.texture &&
+                    pending_.shader == q.shader && pending_.blend == q.blend &&
+                    pending_.quads + pending_.count == first) {
+                    pending_.count += q.quadCount;
+                    break;
+                }
+                // Batch break: texture, shader or blend changed (or the quads are not adjacent).
+                flush();
+                pending_.texture = q.texture;
+                pending_.shader = q.shader;
+                pending_.blend = q.blend;
+                pending_.quads = first;
+                pending_.count = q.quadCount;
+                break;
+            }
+            case K::PushTarget:
+                pushTarget(cmd.target);
+                break;
+            case K::PopTarget:
+                popTarget();
+                break;
+            case K::PushClip:
+                pushClip(cmd.clip);
+                break;
+            case K::PopClip:
+                popClip();
+                break;
+            case K::SetColorMask:
+                applyColorMask(cmd.mask);
+                break;
+            case K::Clear:
+                clearCurrent(cmd.clearColor);
+                break;
+            case K::ReadPixels:
+                if (cmd.read) readInto(*cmd.read);
+                break;
         }
-        // Batch break: texture, shader or blend changed (or the quads are not adjacent).
-        flush();
-        pending_.texture = q.texture;
-        pending_.shader = q.shader;
-        pending_.blend = q.blend;
-        pending_.quads = first;
-        pending_.count = q.quadCount;
     }
     // The queue's quads are about to be recycled: nothing may stay pending on them.
     flush();
-    --depth_;
     work.clear();
-    std::swap(work, scratch_[size_t(depth_)]);
-    gExecuting = previousExecuting;
+    std::swap(work, scratch_[0]);
 }
 
 void GLRenderBackend::flush() {
@@ -422,65 +550,92 @@ void GLRenderBackend::applyTarget(const RenderTargetState& target) {
     for (bool& d : projectionDirty_) d = true;
 }
 
-void GLRenderBackend::pushTarget(const RenderTargetState& target) {
-    flush();  // batch break: what came before belongs to the previous framebuffer
+void GLRenderBackend::pushTarget(const TargetCommand& cmd) {
+    RenderTargetState target = cmd.state;
+    if (cmd.keepProjection) target.projection = currentTarget().projection;
     targets_.push_back(target);
     applyTarget(target);
+    if (cmd.clear) clearCurrent(cmd.clearColor);
 }
 
 void GLRenderBackend::popTarget() {
-    flush();  // batch break: what came before belongs to this target
-    if (!targets_.empty()) targets_.pop_back();
+    if (targets_.empty()) {
+        logMessage(LogLevel::Warn, "render target popped with none pushed");
+        return;
+    }
+    targets_.pop_back();
     applyTarget(currentTarget());
 }
 
-void GLRenderBackend::applyClip() {
-    if (!clips_.empty() && clips_.back().targetDepth == targets_.size()) {
-        const Clip& c = clips_.back();
+void GLRenderBackend::setScissorTest(bool on) {
+    if (on == scissorOn_) return;
+    if (on)
         glEnable(GL_SCISSOR_TEST);
-        glScissor(c.x, c.y, c.w, c.h);
-        scissorOwned_ = true;
-    } else if (scissorOwned_) {
-        // Only a scissor this backend set is switched off: other code may clip on its own.
+    else
         glDisable(GL_SCISSOR_TEST);
-        scissorOwned_ = clips_.empty() ? false : scissorOwned_;
+    scissorOn_ = on;
+}
+
+void GLRenderBackend::applyClip() {
+    // A render target begun inside a clip starts unclipped; the clip comes back when it ends.
+    if (!clips_.empty() && clips_.back().targetDepth == targets_.size()) {
+        const PixelRect& c = clips_.back().rect;
+        setScissorTest(true);
+        glScissor(c.x, c.y, c.width, c.height);
+    } else {
+        setScissorTest(false);
     }
 }
 
 void GLRenderBackend::pushClip(const Rect& worldRect) {
-    flush();  // batch break: what came before is not clipped by this
-    const RenderTargetState& t = currentTarget();
-    const Projection& p = t.projection;
-    // Design units -> normalised device coordinates -> framebuffer pixels.
-    auto toPixelX = [&](float x) {
-        return float(t.viewport[0]) + (x * p.sx + p.tx + 1.f) * 0.5f * float(t.viewport[2]);
-    };
-    auto toPixelY = [&](float y) {
-        return float(t.viewport[1]) + (y * p.sy + p.ty + 1.f) * 0.5f * float(t.viewport[3]);
-    };
-    float x0 = toPixelX(worldRect.minX()), x1 = toPixelX(worldRect.maxX());
-    float y0 = toPixelY(worldRect.minY()), y1 = toPixelY(worldRect.maxY());
-    Clip clip{targets_.size(), int(std::lround(std::min(x0, x1))),
-              int(std::lround(std::min(y0, y1))), 0, 0};
-    clip.w = std::max(0, int(std::lround(std::max(x0, x1))) - clip.x);
-    clip.h = std::max(0, int(std::lround(std::max(y0, y1))) - clip.y);
-    if (worldRect.empty()) clip.w = clip.h = 0;
-    if (!clips_.empty() && clips_.back().targetDepth == targets_.size()) {
-        const Clip& outer = clips_.back();
-        int left = std::max(clip.x, outer.x), bottom = std::max(clip.y, outer.y);
-        int right = std::min(clip.x + clip.w, outer.x + outer.w);
-        int top = std::min(clip.y + clip.h, outer.y + outer.h);
-        clip = {clip.targetDepth, left, bottom, std::max(0, right - left),
-                std::max(0, top - bottom)};
-    }
+    Clip clip{targets_.size(), clipPixels(worldRect, currentTarget())};
+    if (!clips_.empty() && clips_.back().targetDepth == targets_.size())
+        clip.rect = intersect(clip.rect, clips_.back().rect);
     clips_.push_back(clip);
     applyClip();
 }
 
 void GLRenderBackend::popClip() {
-    flush();  // batch break: what came before is clipped, what follows is not
-    if (!clips_.empty()) clips_.pop_back();
+    if (clips_.empty()) {
+        logMessage(LogLevel::Warn, "clip popped with none pushed");
+        return;
+    }
+    clips_.pop_back();
     applyClip();
+}
+
+void GLRenderBackend::applyColorMask(ColorMask mask, bool force) {
+    if (!force && mask == mask_) return;
+    glColorMask(mask.red ? GL_TRUE : GL_FALSE, mask.green ? GL_TRUE : GL_FALSE,
+                mask.blue ? GL_TRUE : GL_FALSE, mask.alpha ? GL_TRUE : GL_FALSE);
+    mask_ = mask;
+}
+
+void GLRenderBackend::clearCurrent(Color4F color) {
+    // The whole target, whatever the mask and clip in force.
+    ColorMask mask = mask_;
+    bool scissor = scissorOn_;
+    applyColorMask({});
+    setScissorTest(false);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    applyColorMask(mask);
+    setScissorTest(scissor);
+}
+
+void GLRenderBackend::readInto(PixelRead& read) {
+    const PixelRect& r = read.rect;
+    read.rgba.assign(size_t(std::max(0, r.width)) * size_t(std::max(0, r.height)) * 4, 0);
+    if (r.width > 0 && r.height > 0) {
+        glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, read.rgba.data());
+        // GL rows run bottom to top.
+        const size_t row = size_t(r.width) * 4;
+        for (int y = 0; y < r.height / 2; ++y)
+            std::swap_ranges(read.rgba.begin() + std::ptrdiff_t(size_t(y) * row),
+                             read.rgba.begin() + std::ptrdiff_t(size_t(y + 1) * row),
+                             read.rgba.begin() + std::ptrdiff_t(size_t(r.height - 1 - y) * row));
+    }
+    read.done = true;
 }
 
 const RenderTargetState& GLRenderBackend::currentTarget() const {
@@ -488,26 +643,26 @@ const RenderTargetState& GLRenderBackend::currentTarget() const {
 }
 
 Color4B GLRenderBackend::readPixel(int x, int y) {
-    uint8_t p[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-Image GLRenderBackend::readPixels(int x, int y, int width, int height) {
-    Image image(width, height);
-    if (image.empty()) return Image();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-    image.flipRows();  // GL rows run bottom to top
-    return image;
+    GLRenderBackend* backend = active();
+    if (!backend) return {0, 0, 0, 0};
+    backend->flush();
+    PixelRead read;
+    read.rect = {x, y, 1, 1};
+    backend->readInto(read);
+    return {read.rgba[0], read.rgba[1], read.rgba[2], read.rgba[3]};
 }
 
 Image GLRenderBackend::readScreen() {
     flush();
     if (!targets_.empty()) glBindFramebuffer(GL_FRAMEBUFFER, screen_.framebuffer);
-    Image image = readPixels(0, 0, screen_.viewport[2], screen_.viewport[3]);
+    PixelRead read;
+    read.rect = {0, 0, screen_.viewport[2], screen_.viewport[3]};
+    readInto(read);
     if (!targets_.empty()) glBindFramebuffer(GL_FRAMEBUFFER, currentTarget().framebuffer);
+    Image image;
+    image.width = read.rect.width;
+    image.height = read.rect.height;
+    image.rgba = std::move(read.rgba);
     return image;
 }
 
@@ -522,29 +677,6 @@ bool GLRenderBackend::captureFrame(const std::string& path) {
         return false;
     }
     return true;
-}
-
-void addClipBeginCommand(RenderQueue& queue, const Rect& worldRect) {
-    queue.addCustom([worldRect] {
-        if (GLRenderBackend* backend = GLRenderBackend::executing()) backend->pushClip(worldRect);
-    });
-}
-
-void addClipEndCommand(RenderQueue& queue) {
-    queue.addCustom([] {
-        if (GLRenderBackend* backend = GLRenderBackend::executing()) backend->popClip();
-    });
-}
-
-void addColorMaskCommand(RenderQueue& queue, bool red, bool green, bool blue, bool alpha) {
-    queue.addCustom([red, green, blue, alpha] {
-        glColorMask(red ? GL_TRUE : GL_FALSE, green ? GL_TRUE : GL_FALSE, blue ? GL_TRUE : GL_FALSE,
-                    alpha ? GL_TRUE : GL_FALSE);
-    });
-}
-
-void addColorMaskCommand(bool red, bool green, bool blue, bool alpha) {
-    addColorMaskCommand(Director::instance().renderQueue(), red, green, blue, alpha);
 }
 
 }  // namespace qe

@@ -11,32 +11,28 @@
 // maps the whole design space onto the whole framebuffer (exact fit). Render targets push their
 // own framebuffer, viewport and projection (see RenderTexture).
 //
+// Ownership of GL state: this backend is the one place that binds textures, framebuffers and
+// programs and sets blend, scissor and colour mask; everything else asks for it with a typed
+// command in a queue (RenderQueue) or through the resource calls below, so its record of what
+// GL has bound is never wrong. Textures and render targets are made and deleted here too:
+// every TexturePtr it hands out deletes its GL objects through it when the last holder lets go,
+// and shutdown() deletes whatever is still held (the holders then see glName 0), so no GL call
+// is left for the end of the program.
+//
 // Batching: consecutive quads that share texture, shader and blend are drawn with one call.
-// Custom commands run at their place, after everything queued before them has been drawn.
+// Every other command breaks the batch: what was queued before it is drawn first.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/RenderQueue.h"
 #include "engine/render/Image.h"
 
 namespace qe {
-
-// Orthographic 2D projection: ndc = position * scale + offset.
-struct Projection {
-    float sx = 1.f, sy = 1.f, tx = 0.f, ty = 0.f;
-    // Maps `area` (design units) onto the whole viewport.
-    static Projection ortho(const Rect& area);
-};
-
-// A framebuffer the renderer draws into, with the viewport and projection to use there.
-struct RenderTargetState {
-    uint32_t framebuffer = 0;
-    int viewport[4] = {0, 0, 0, 0};  // x, y, width, height in pixels
-    Projection projection;
-};
 
 class GLRenderBackend : public RenderBackend {
   public:
@@ -48,7 +44,8 @@ class GLRenderBackend : public RenderBackend {
     // Compiles the shaders and makes the buffers. The GL context must be current. The screen is
     // then framebuffer 0 of the given size (a window); headless runs call createOffscreenScreen.
     bool init(int screenWidth, int screenHeight, std::string* error = nullptr);
-    // Releases every GL object this backend made (context still current).
+    // Releases every GL object this backend made, the textures and render targets still held
+    // elsewhere included (context still current).
     void shutdown();
     bool initialised() const { return program_[0] != 0; }
 
@@ -69,46 +66,42 @@ class GLRenderBackend : public RenderBackend {
 
     // Binds the screen, clears it and resets the counters.
     void beginFrame() override;
-    // Draws whatever is still batched and restores the full colour mask.
+    // Draws whatever is still batched, pops what a queue left pushed and restores the full
+    // colour mask.
     void endFrame() override;
     void execute(RenderQueue& queue) override;
     RenderStats stats() const override { return stats_; }
 
-    // Draws the pending batch now. Custom commands that read the framebuffer get this for free
-    // (the batch before them is always drawn first); code outside the queue may call it.
-    void flush();
+    // Resources. A texture from premultiplied pixels (linear, clamp to the edge), null when the
+    // GPU refuses it.
+    TexturePtr createTexture(const std::string& name, const Image& premultiplied);
+    // An RGBA8 render target: a texture (flippedY, premultiplied) with its framebuffer, cleared
+    // to transparent; null when the framebuffer cannot be made.
+    TexturePtr createRenderTarget(const std::string& name, int width, int height);
+    int maxTextureSize() const { return maxTextureSize_; }
+    // GL textures (render targets included) made here and not yet deleted.
+    size_t liveTextures() const { return live_.size(); }
 
-    // The render target stack. Push binds the framebuffer and sets viewport and projection;
-    // pop returns to the one below (the screen at the bottom).
-    void pushTarget(const RenderTargetState& target);
-    void popTarget();
+    // The target in force (the screen when none is pushed), the clip and the colour mask: what
+    // the last executed commands left.
     const RenderTargetState& currentTarget() const;
     size_t targetDepth() const { return targets_.size(); }
-
-    // Clipping (scroll views): drawing after pushClip shows only inside `worldRect` (design
-    // units, mapped through the current target's projection), intersected with the clip
-    // already in force on that target. A render target begun inside a clip starts unclipped;
-    // the clip comes back when it ends. Pushes and pops must pair within a frame.
-    void pushClip(const Rect& worldRect);
-    void popClip();
     size_t clipDepth() const { return clips_.size(); }
+    ColorMask colorMask() const { return mask_; }
 
-    // Reads from the framebuffer bound now; (x, y) in pixels from its bottom-left corner.
+    // Reads a pixel of the framebuffer bound now, after drawing what is batched: (x, y) in
+    // pixels from its bottom-left corner; {0,0,0,0} with no renderer. For tests and tools,
+    // outside a queue; a queue reads with RenderQueue::readPixels.
     static Color4B readPixel(int x, int y);
-    // Reads a rectangle of the bound framebuffer as an image (rows top to bottom, as stored).
-    static Image readPixels(int x, int y, int width, int height);
     // The screen as drawn so far this frame (premultiplied RGBA, rows top to bottom).
     Image readScreen();
     // Saves the screen as drawn this frame as a PNG (straight alpha). Call after the frame is
     // drawn and before a window swaps buffers.
     bool captureFrame(const std::string& path);
 
-    // The backend executing a queue right now, else the one initialised last (null if none):
-    // code that needs a renderer outside a queue (read-backs, uploads) uses it.
+    // The backend initialised last and not yet shut down (null if none): resources (uploads,
+    // render targets) are made with it.
     static GLRenderBackend* active();
-    // The backend executing a queue right now, or null (also while a counting backend runs
-    // one): commands that bind targets or clips use it.
-    static GLRenderBackend* executing();
 
   private:
     struct Batch {
@@ -118,12 +111,28 @@ class GLRenderBackend : public RenderBackend {
         const Quad* quads = nullptr;
         size_t count = 0;
     };
+    // What a texture's deleter reaches the backend through; gone after shutdown.
+    struct Link {
+        GLRenderBackend* backend;
+    };
 
+    void flush();
+    void pushTarget(const TargetCommand& target);
+    void popTarget();
+    void pushClip(const Rect& worldRect);
+    void popClip();
     void applyTarget(const RenderTargetState& target);
     void applyClip();
+    void applyColorMask(ColorMask mask, bool force = false);
+    void setScissorTest(bool on);
+    void clearCurrent(Color4F color);
+    void readInto(PixelRead& read);
     void drawBatch(const Batch& batch);
     void forgetCachedState();
     void applyDesignSize(Size size);
+    TexturePtr adopt(const std::string& name, int width, int height, uint32_t texture,
+                     uint32_t framebuffer);
+    void release(Texture* texture);
 
     static constexpr int kTexturedProgram = 0, kSolidProgram = 1, kClampedProgram = 2;
     static constexpr int kPrograms = 3;
@@ -133,15 +142,18 @@ class GLRenderBackend : public RenderBackend {
     uint32_t indexBuffer_ = 0;
     uint32_t offscreenFramebuffer_ = 0;
     uint32_t offscreenTexture_ = 0;
+    int maxTextureSize_ = 0;
+
+    std::shared_ptr<Link> link_;
+    std::unordered_map<uint32_t, Texture*> live_;  // by GL texture name
 
     RenderTargetState screen_;
     std::vector<RenderTargetState> targets_;  // pushed targets, screen excluded
     struct Clip {
         size_t targetDepth;  // the target it belongs to (0 = the screen)
-        int x, y, w, h;      // pixels of that target's framebuffer
+        PixelRect rect;      // pixels of that target's framebuffer
     };
     std::vector<Clip> clips_;
-    bool scissorOwned_ = false;  // the GL scissor test is on because of clips_
     Size design_{768.f, 1024.f};
     bool designExplicit_ = false;
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
@@ -151,22 +163,13 @@ class GLRenderBackend : public RenderBackend {
     int depth_ = 0;
     RenderStats stats_;
 
-    // What GL has bound, to skip redundant calls; reset after custom commands.
+    // What GL has bound and set, to skip redundant calls. Only this class changes them.
     int boundProgram_ = -1;
     int64_t boundTexture_ = -1;
     BlendFunc boundBlend_{0xFFFFFFFFu, 0xFFFFFFFFu};
     bool projectionDirty_[kPrograms] = {true, true, true};
+    ColorMask mask_;
+    bool scissorOn_ = false;
 };
-
-// Appends commands that clip what is queued between them to a design-space rectangle (see
-// GLRenderBackend::pushClip). They pair like begin and end.
-void addClipBeginCommand(RenderQueue& queue, const Rect& worldRect);
-void addClipEndCommand(RenderQueue& queue);
-
-// Appends a command that sets glColorMask when the queue reaches it. The mask stays until the
-// next such command or the end of the frame (endFrame restores all channels).
-void addColorMaskCommand(RenderQueue& queue, bool red, bool green, bool blue, bool alpha);
-// The same into the Director's render queue.
-void addColorMaskCommand(bool red, bool green, bool blue, bool alpha);
 
 }  // namespace qe

@@ -1,7 +1,5 @@
 #include "engine/render/RenderTexture.h"
 
-#include <GLES2/gl2.h>
-
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -20,19 +18,14 @@ RenderTexture::PathResolver& writableResolver() {
 
 int gTargetCounter = 0;
 
-// Binds `fbo` for a read and gives back what was bound before.
-GLint bindForRead(uint32_t fbo) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    if (GLuint(previous) != fbo) glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    return previous;
+// Reads run at once: on the GL renderer when there is one (it holds the target), else on the
+// Director's counting backend, which hands back transparent pixels.
+RenderBackend& readingBackend() {
+    if (GLRenderBackend* gl = GLRenderBackend::active()) return *gl;
+    return Director::instance().renderBackend();
 }
 
 }  // namespace
-
-Color4B readBoundPixel(int x, int y) {
-    return GLRenderBackend::readPixel(x, y);
-}
 
 void renderQueueNow() {
     Director& d = Director::instance();
@@ -44,80 +37,37 @@ RenderTexture::RenderTexture() {
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
-    const bool gpu = GLRenderBackend::active() != nullptr;
-    GLint maxSize = 0;
-    if (gpu) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    GLRenderBackend* backend = GLRenderBackend::active();
+    const int maxSize = backend ? backend->maxTextureSize() : 0;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
         (maxSize > 0 && (width > maxSize || height > maxSize))) {
         logf(LogLevel::Warn, "render target of %d x %d pixels cannot be made", width, height);
         return nullptr;
     }
-    if (!gpu) {
+    const std::string name = "render-target-" + std::to_string(++gTargetCounter);
+    TexturePtr texture;
+    if (backend) {
+        texture = backend->createRenderTarget(name, width, height);
+        if (!texture) return nullptr;
+    } else {
         // No renderer (tests with a counting backend): a target with a size-only texture that
         // draws nothing, reads back transparent and saves a transparent picture.
-        std::shared_ptr<RenderTexture> rt(new RenderTexture);
-        rt->width_ = width;
-        rt->height_ = height;
-        rt->texture_ = std::make_shared<Texture>();
-        rt->texture_->name = "render-target-" + std::to_string(++gTargetCounter);
-        rt->texture_->pixelWidth = width;
-        rt->texture_->pixelHeight = height;
-        rt->texture_->flippedY = true;
-        rt->face_ = Sprite::create(rt->texture_);
-        rt->setContentSize(rt->texture_->size());
-        return rt;
-    }
-    GLint previousFbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    // No mipmaps: an FBO texture with a mipmap min filter would be incomplete to sample.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete) {
-        // A new target starts transparent, not with whatever the driver left in the memory.
-        GLboolean mask[4];
-        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0.f, 0.f, 0.f, 0.f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glColorMask(mask[0], mask[1], mask[2], mask[3]);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFbo));
-    if (!complete) {
-        logf(LogLevel::Warn, "render target of %d x %d pixels is not complete", width, height);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &tex);
-        return nullptr;
+        texture = std::make_shared<Texture>();
+        texture->name = name;
+        texture->pixelWidth = width;
+        texture->pixelHeight = height;
+        texture->flippedY = true;
     }
     std::shared_ptr<RenderTexture> rt(new RenderTexture);
     rt->width_ = width;
     rt->height_ = height;
-    rt->framebuffer_ = fbo;
-    rt->texture_ =
-        makeGpuTexture("render-target-" + std::to_string(++gTargetCounter), width, height, tex);
-    rt->texture_->flippedY = true;
+    rt->texture_ = texture;
     rt->face_ = Sprite::create(rt->texture_);
     rt->setContentSize(rt->texture_->size());
     return rt;
 }
 
-RenderTexture::~RenderTexture() {
-    if (framebuffer_) {
-        GLuint fbo = framebuffer_;
-        glDeleteFramebuffers(1, &fbo);
-    }
-}
+RenderTexture::~RenderTexture() = default;
 
 std::shared_ptr<Sprite> RenderTexture::sprite() const {
     return Sprite::create(texture_);
@@ -160,9 +110,10 @@ void RenderTexture::setVirtualViewport(Vec2 rtBegin, Rect fullRect, Rect fullVie
     fullViewport_ = fullViewport;
 }
 
-void RenderTexture::queueBegin(RenderQueue& queue, bool clear, Color4F color) {
-    RenderTargetState state;
-    state.framebuffer = framebuffer_;
+TargetCommand RenderTexture::targetCommand(bool clear, Color4F color) const {
+    TargetCommand cmd;
+    RenderTargetState& state = cmd.state;
+    state.framebuffer = framebuffer();
     if (virtualViewport_ && fullRect_.size.width > 0.f && fullRect_.size.height > 0.f) {
         float rx = fullViewport_.size.width / fullRect_.size.width;
         float ry = fullViewport_.size.height / fullRect_.size.height;
@@ -174,92 +125,59 @@ void RenderTexture::queueBegin(RenderQueue& queue, bool clear, Color4F color) {
         state.viewport[2] = width_;
         state.viewport[3] = height_;
     }
-    bool keep = keepMatrix_;
-    Projection own = Projection::ortho({0.f, 0.f, float(width_), float(height_)});
-    queue.addCustom([state, keep, own, clear, color]() mutable {
-        // Only the GL renderer binds targets; a counting backend passes over them.
-        GLRenderBackend* backend = GLRenderBackend::executing();
-        if (!backend) return;
-        state.projection = keep ? backend->currentTarget().projection : own;
-        backend->pushTarget(state);
-        if (clear) {
-            GLboolean mask[4];
-            glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(color.r, color.g, color.b, color.a);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glColorMask(mask[0], mask[1], mask[2], mask[3]);
-        }
-    });
+    state.projection = Projection::ortho({0.f, 0.f, float(width_), float(height_)});
+    cmd.keepProjection = keepMatrix_;
+    cmd.clear = clear;
+    cmd.clearColor = color;
+    return cmd;
 }
 
 void RenderTexture::begin(RenderQueue& queue) {
-    queueBegin(queue, false, {});
+    queue.pushTarget(targetCommand(false, {}), texture_);
 }
 
 void RenderTexture::beginWithClear(RenderQueue& queue, float r, float g, float b, float a) {
-    queueBegin(queue, true, {r, g, b, a});
+    queue.pushTarget(targetCommand(true, {r, g, b, a}), texture_);
 }
 
 void RenderTexture::clear(RenderQueue& queue, float r, float g, float b, float a) {
-    uint32_t fbo = framebuffer_;
-    queue.addCustom([fbo, r, g, b, a] {
-        GLint previous = bindForRead(fbo);
-        GLboolean mask[4];
-        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(r, g, b, a);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glColorMask(mask[0], mask[1], mask[2], mask[3]);
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    });
+    queue.pushTarget(targetCommand(true, {r, g, b, a}), texture_);
+    queue.popTarget();
 }
 
 void RenderTexture::end(RenderQueue& queue) {
-    queue.addCustom([] {
-        if (GLRenderBackend* backend = GLRenderBackend::executing()) backend->popTarget();
-    });
+    queue.popTarget();
+}
+
+std::shared_ptr<PixelRead> RenderTexture::queueRead(RenderQueue& queue, PixelRect rect) {
+    // Bound as a plain target (its own viewport), so that the pixels are the target's own.
+    TargetCommand own;
+    own.state.framebuffer = framebuffer();
+    own.state.viewport[2] = width_;
+    own.state.viewport[3] = height_;
+    own.state.projection = Projection::ortho({0.f, 0.f, float(width_), float(height_)});
+    queue.pushTarget(own, texture_);
+    auto read = queue.readPixels(rect);
+    queue.popTarget();
+    readingBackend().execute(queue);
+    return read;
 }
 
 Color4B RenderTexture::readPixel(RenderQueue& queue, int x, int y) {
-    Color4B result{0, 0, 0, 0};
-    GLRenderBackend* backend = GLRenderBackend::active();
-    if (!backend || !framebuffer_) {
-        // No GPU (tests with a counting backend): the queue still runs, nothing is drawn.
-        Director::instance().renderBackend().execute(queue);
-        return result;
-    }
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-        backend->execute(queue);
-        return result;
+        readingBackend().execute(queue);
+        return {0, 0, 0, 0};
     }
-    uint32_t fbo = framebuffer_;
-    queue.addCustom([fbo, x, y, &result] {
-        GLint previous = bindForRead(fbo);
-        result = GLRenderBackend::readPixel(x, y);
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    });
-    backend->execute(queue);
-    return result;
+    auto read = queueRead(queue, {x, y, 1, 1});
+    if (!read->done || read->rgba.size() < 4) return {0, 0, 0, 0};
+    return {read->rgba[0], read->rgba[1], read->rgba[2], read->rgba[3]};
 }
 
 Image RenderTexture::readPixels(RenderQueue& queue) {
-    Image result;
-    GLRenderBackend* backend = GLRenderBackend::active();
-    if (!backend || !framebuffer_) {
-        // No GPU: the queue still runs; the picture is transparent.
-        Director::instance().renderBackend().execute(queue);
-        return Image(width_, height_);
-    }
-    uint32_t fbo = framebuffer_;
-    int w = width_, h = height_;
-    queue.addCustom([fbo, w, h, &result] {
-        GLint previous = bindForRead(fbo);
-        result = GLRenderBackend::readPixels(0, 0, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    });
-    backend->execute(queue);
-    return result;
+    auto read = queueRead(queue, {0, 0, width_, height_});
+    Image image(width_, height_);
+    if (read->done && read->rgba.size() == image.rgba.size()) image.rgba = std::move(read->rgba);
+    return image;
 }
 
 bool RenderTexture::isPlainFileName(const std::string& name) {

@@ -9,8 +9,9 @@
 // framebuffer `fullViewport` (pixels) showing `fullRect` (design units), with the target's
 // bottom-left pixel at `rtBegin`.
 //
-// The texture holds premultiplied pixels stored bottom row first (flippedY = true).
-// GPU objects are made and deleted on the current GL context.
+// The texture holds premultiplied pixels stored bottom row first (flippedY = true). The
+// renderer makes it and its framebuffer, and deletes both with the texture (which every queued
+// command that uses the target holds until it has run).
 //
 // As a node it shows its texture (content size = its size in pixels, anchor at the centre),
 // like a sprite; sprite() gives a separate sprite of the same texture. The overloads without a
@@ -43,7 +44,8 @@ class RenderTexture : public Node {
     const TexturePtr& texture() const { return texture_; }
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
-    uint32_t framebuffer() const { return framebuffer_; }
+    // 0 without a GPU, or after the renderer shut down.
+    uint32_t framebuffer() const { return texture_ ? texture_->glFramebuffer : 0; }
 
     void setKeepMatrix(bool keep) { keepMatrix_ = keep; }
     bool keepMatrix() const { return keepMatrix_; }
@@ -64,9 +66,9 @@ class RenderTexture : public Node {
     void clear(float r, float g, float b, float a);
     void end();
 
-    // Executes `queue` now (with GLRenderBackend::active(), or the Director's backend when there
-    // is none) after queuing a read of one pixel of this target at that place; (x, y) from the
-    // target's bottom-left. {0,0,0,0} with no renderer or outside the target.
+    // Executes `queue` now (on GLRenderBackend::active(), else the Director's backend) after
+    // queuing a read of one pixel of this target at that place; (x, y) from the target's
+    // bottom-left. {0,0,0,0} with no GPU or outside the target.
     Color4B readPixel(RenderQueue& queue, int x, int y);
     // The same for the whole target: premultiplied RGBA, rows top to bottom.
     Image readPixels(RenderQueue& queue);
@@ -93,12 +95,12 @@ class RenderTexture : public Node {
     RenderTexture();
 
   private:
-    void queueBegin(RenderQueue& queue, bool clear, Color4F color);
+    TargetCommand targetCommand(bool clear, Color4F color) const;
+    std::shared_ptr<PixelRead> queueRead(RenderQueue& queue, PixelRect rect);
 
     int width_ = 0;
     int height_ = 0;
-    uint32_t framebuffer_ = 0;
-    TexturePtr texture_;
+    TexturePtr texture_;  // owns the framebuffer too
     bool keepMatrix_ = false;
     bool virtualViewport_ = false;
     Vec2 rtBegin_;
@@ -108,9 +110,6 @@ class RenderTexture : public Node {
 };
 
 using RenderTexturePtr = std::shared_ptr<RenderTexture>;
-
-// Reads a pixel of the framebuffer bound now (glReadPixels), for custom commands.
-Color4B readBoundPixel(int x, int y);
 
 // Executes the Director's render queue now on the Director's renderer, so that what was queued
 // (a render target's begin, visits, a read command, end) happens before this returns.

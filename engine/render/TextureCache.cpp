@@ -1,45 +1,10 @@
 #include "engine/render/TextureCache.h"
 
-#include <GLES2/gl2.h>
-
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/GLRenderBackend.h"
 
 namespace qe {
-
-uint32_t uploadTexture(const Image& image) {
-    if (image.empty()) return 0;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    if (!name) return 0;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.data());
-    return name;
-}
-
-TexturePtr makeGpuTexture(const std::string& name, int width, int height, uint32_t glName) {
-    TexturePtr texture(new Texture, [](Texture* t) {
-        if (t->glName) {
-            GLuint n = t->glName;
-            glDeleteTextures(1, &n);
-        }
-        delete t;
-    });
-    texture->name = name;
-    texture->pixelWidth = width;
-    texture->pixelHeight = height;
-    texture->glName = glName;
-    texture->premultiplied = true;
-    return texture;
-}
 
 TextureCache::~TextureCache() = default;
 
@@ -66,9 +31,18 @@ Image TextureCache::placeholderImage(int width, int height) {
 
 TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     premultiplyAlpha(image);
-    // Without a renderer (tests with no GPU) there is no context to upload to.
-    uint32_t gl = GLRenderBackend::active() ? uploadTexture(image) : 0;
-    return makeGpuTexture(name, image.width, image.height, gl);
+    // Without a renderer (tests with no GPU) there is no context to upload to: the texture
+    // carries only its size.
+    if (GLRenderBackend* backend = GLRenderBackend::active()) {
+        if (TexturePtr t = backend->createTexture(name, image)) return t;
+        logf(LogLevel::Warn, "picture %s (%d x %d) cannot be uploaded", name.c_str(), image.width,
+             image.height);
+    }
+    auto t = std::make_shared<Texture>();
+    t->name = name;
+    t->pixelWidth = image.width;
+    t->pixelHeight = image.height;
+    return t;
 }
 
 TexturePtr TextureCache::makePlaceholder(const std::string& name) {

@@ -1,4 +1,5 @@
-// Pictures by file name, decoded from PNG and uploaded once (GL context must be current).
+// Pictures by file name, decoded from PNG and uploaded once through the active GL renderer
+// (GLRenderBackend::createTexture; its context must be current).
 //
 // Alpha is premultiplied here, once, when a picture is decoded; every Texture this cache hands
 // out has premultiplied = true and draws with the default blend (ONE, ONE_MINUS_SRC_ALPHA).
@@ -48,7 +49,8 @@ class TextureCache : public TextureSource {
     bool contains(const std::string& name) const { return textures_.count(name) != 0; }
     size_t size() const { return textures_.size(); }
 
-    // Drops (and deletes on the GPU) the textures nobody but the cache holds.
+    // Drops the textures nobody but the cache holds (a render queue that still has to draw one
+    // holds it too, so it lives until drawn); their GPU objects go with them.
     void removeUnusedTextures();
     // Drops every texture; the GPU objects of textures still held elsewhere live on until their
     // last holder lets go.
@@ -72,10 +74,5 @@ class TextureCache : public TextureSource {
 
 // Drops unused textures from the Director's texture source when it is a TextureCache.
 void removeUnusedTextures();
-
-// Uploads premultiplied pixels into a new GL texture (linear, clamp-to-edge); 0 on failure.
-uint32_t uploadTexture(const Image& premultiplied);
-// Deletes the GL texture when the last holder lets go.
-TexturePtr makeGpuTexture(const std::string& name, int width, int height, uint32_t glName);
 
 }  // namespace qe

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/ui/Scissor.h"
-
 namespace qe {
 
 ScrollView::ScrollView() : inner_(Node::create()) {
@@ -137,9 +135,9 @@ void ScrollView::visit(RenderQueue& queue, const Affine& parentToWorld) {
     }
     Affine world = parentToWorld * nodeToParentTransform();
     Size s = contentSize();
-    addPushScissorCommand(queue, world.applyRect(Rect(0, 0, s.width, s.height)));
+    queue.pushClip(world.applyRect(Rect(0, 0, s.width, s.height)));
     Node::visit(queue, parentToWorld);
-    addPopScissorCommand(queue);
+    queue.popClip();
 }
 
 }  // namespace qe

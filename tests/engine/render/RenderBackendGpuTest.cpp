@@ -120,10 +120,10 @@ TEST_F(RenderGpu, BatchesOnlyWhatSharesTextureShaderAndBlend) {
                  q.addQuad(a.get(), ShaderKind::Textured, BlendFunc::premultiplied(), quad);
          },
          n, 0},
-        {"custom command every tenth sprite",
+        {"colour mask every tenth sprite",
          [&](RenderQueue& q, size_t i) {
              q.addQuad(a.get(), ShaderKind::Textured, BlendFunc::premultiplied(), quad);
-             if (i % 10 == 9 && i + 1 < n) q.addCustom([] {});
+             if (i % 10 == 9 && i + 1 < n) q.setColorMask({});
          },
          n / 10, n / 10 - 1},
     };
@@ -136,7 +136,7 @@ TEST_F(RenderGpu, BatchesOnlyWhatSharesTextureShaderAndBlend) {
         backend().endFrame();
         EXPECT_EQ(backend().stats().drawCalls, c.drawCalls);
         EXPECT_EQ(backend().stats().quads, n);
-        EXPECT_EQ(backend().stats().customCommands, c.customs);
+        EXPECT_EQ(backend().stats().stateChanges, c.customs);
     }
 }
 
@@ -162,41 +162,30 @@ TEST_F(RenderGpu, HugeBatchesSplitAtTheIndexLimit) {
     EXPECT_EQ(atDesign(backend().readScreen(), 4, 4), kRed);
 }
 
-TEST_F(RenderGpu, CustomCommandSeesExactlyWhatWasQueuedBeforeIt) {
+TEST_F(RenderGpu, ReadCommandSeesExactlyWhatWasQueuedBeforeIt) {
     RenderQueue q;
-    Color4B seen{1, 1, 1, 1};
     q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
               quadFor({0, 0, 768, 1024}, kRed));
-    q.addCustom([&] { seen = GLRenderBackend::readPixel(10, 10); });
+    auto read = q.readPixels({10, 10, 2, 1});
     q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
               quadFor({0, 0, 768, 1024}, kBlue));
+    EXPECT_FALSE(read->done);
     backend().execute(q);
-    EXPECT_EQ(seen, kRed);
+    ASSERT_TRUE(read->done);
+    ASSERT_EQ(read->rgba.size(), 8u);
+    EXPECT_EQ((Color4B{read->rgba[4], read->rgba[5], read->rgba[6], read->rgba[7]}), kRed);
     EXPECT_EQ(GLRenderBackend::readPixel(10, 10), kBlue);
-}
-
-TEST_F(RenderGpu, CommandsQueuedByACustomCommandWaitForTheNextExecute) {
-    RenderQueue q;
-    q.addCustom([&] {
-        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
-                  quadFor({0, 0, 768, 1024}, kGreen));
-    });
-    backend().execute(q);
-    EXPECT_EQ(GLRenderBackend::readPixel(1, 1), kBlack);
-    ASSERT_FALSE(q.emptyQueue());
-    backend().execute(q);
-    EXPECT_EQ(GLRenderBackend::readPixel(1, 1), kGreen);
 }
 
 TEST_F(RenderGpu, ColourMaskCommandIsolatesChannelsUntilTheFrameEnds) {
     RenderQueue q;
-    addColorMaskCommand(q, false, true, false, false);
+    q.setColorMask(false, true, false, false);
     q.addQuad(nullptr, ShaderKind::Solid, BlendFunc{blend::One, blend::Zero},
               quadFor({0, 0, 768, 1024}, {200, 150, 100, 50}));
     backend().execute(q);
     // Only green was written; alpha keeps the clear value.
     EXPECT_EQ(GLRenderBackend::readPixel(5, 5), (Color4B{0, 150, 0, 255}));
-    addColorMaskCommand(q, true, true, true, true);
+    q.setColorMask(true, true, true, true);
     q.addQuad(nullptr, ShaderKind::Solid, BlendFunc{blend::One, blend::Zero},
               quadFor({0, 0, 384, 1024}, {200, 150, 100, 50}));
     backend().execute(q);
@@ -204,7 +193,7 @@ TEST_F(RenderGpu, ColourMaskCommandIsolatesChannelsUntilTheFrameEnds) {
     EXPECT_EQ(GLRenderBackend::readPixel(90, 5), (Color4B{0, 150, 0, 255}));
 
     // A mask left on at the end of a frame does not leak into the next one.
-    addColorMaskCommand(q, false, false, false, true);
+    q.setColorMask(false, false, false, true);
     backend().execute(q);
     backend().endFrame();
     backend().beginFrame();
@@ -217,12 +206,12 @@ TEST_F(RenderGpu, ClipsShowOnlyInsideTheirRectangleAndNest) {
         q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
                   quadFor({0, 0, 768, 1024}, c));
     };
-    addClipBeginCommand(q, {0, 0, 384, 1024});  // left half
+    q.pushClip({0, 0, 384, 1024});  // left half
     fill(kRed);
-    addClipBeginCommand(q, {192, 512, 384, 512});  // intersected: (192, 512)-(384, 1024)
+    q.pushClip({192, 512, 384, 512});  // intersected: (192, 512)-(384, 1024)
     fill(kGreen);
-    addClipEndCommand(q);
-    addClipEndCommand(q);
+    q.popClip();
+    q.popClip();
     q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
               quadFor({700, 0, 68, 64}, kBlue));  // unclipped again
     backend().execute(q);

@@ -97,13 +97,15 @@ class TouchProbe {
         sprite.setAnchorPoint({0, 0});
         sprite.setPosition(-point.x, -point.y);
         sprite.visit();
-        Color4B pixel{9, 9, 9, 9};
-        Director::instance().renderQueue().addCustom([&] { pixel = readBoundPixel(0, 0); });
+        auto read = Director::instance().renderQueue().readPixels({0, 0, 1, 1});
         sprite.setAnchorPoint(anchor);
         sprite.setPosition(position);
         target_->end();
         renderQueueNow();
-        return pixel.r || pixel.g || pixel.b || pixel.a;
+        EXPECT_TRUE(read->done);
+        for (uint8_t byte : read->rgba)
+            if (byte) return true;
+        return false;
     }
 
   private:
@@ -164,9 +166,9 @@ TEST_F(RenderTextureNodeGpu, BiteThroughTheDirectorQueueLeavesACleanHoleInTheNex
     brush->setPosition(200, 300);
     renderQueueNow();
     canvas->begin();
-    addColorMaskCommand(false, false, false, true);
+    Director::instance().renderQueue().setColorMask(false, false, false, true);
     brush->visit();
-    addColorMaskCommand(true, true, true, true);
+    Director::instance().renderQueue().setColorMask(true, true, true, true);
     canvas->end();
     EXPECT_EQ(canvas->readPixel(200, 300).a, 0);
     EXPECT_EQ(canvas->readPixel(600, 800), kGreen);

@@ -125,12 +125,12 @@ TEST_F(RenderTargetGpu, TargetBegunInsideAClipIsNotClippedAndTheClipComesBack) {
     RenderTexturePtr rt = RenderTexture::create(16, 16);
     ASSERT_TRUE(rt);
     RenderQueue q;
-    addClipBeginCommand(q, {0, 0, 8, 8});
+    q.pushClip({0, 0, 8, 8});
     rt->beginWithClear(q, 0, 0, 1, 1);  // the whole target is cleared, not 8x8 of it
     solid(q, {0, 0, 16, 16}, kRed, BlendFunc{blend::One, blend::Zero});
     rt->end(q);
     solid(q, {0, 0, 768, 1024}, kGreen);  // the screen, clipped to 8x8 design units = 1 pixel
-    addClipEndCommand(q);
+    q.popClip();
     backend().execute(q);
     EXPECT_EQ(rt->readPixel(q, 15, 15), kRed);
     EXPECT_EQ(GLRenderBackend::readPixel(0, 0), kGreen);
@@ -141,14 +141,14 @@ TEST_F(RenderTargetGpu, ReadCommandInsideTheTargetSeesTheTargetAtItsPlace) {
     RenderTexturePtr rt = RenderTexture::create(4, 4);
     ASSERT_TRUE(rt);
     RenderQueue q;
-    Color4B seen{9, 9, 9, 9};
     rt->beginWithClear(q, 0, 0, 0, 0);
     solid(q, {0, 0, 4, 4}, kBlue);
-    q.addCustom([&] { seen = readBoundPixel(0, 0); });
+    auto read = q.readPixels({0, 0, 1, 1});
     solid(q, {0, 0, 4, 4}, kRed);
     rt->end(q);
     backend().execute(q);
-    EXPECT_EQ(seen, kBlue);
+    ASSERT_TRUE(read->done);
+    EXPECT_EQ((Color4B{read->rgba[0], read->rgba[1], read->rgba[2], read->rgba[3]}), kBlue);
 }
 
 // Erasing: the brush's blend (ZERO, ONE_MINUS_SRC_ALPHA) removes what is under its opaque
@@ -167,9 +167,9 @@ TEST_F(RenderTargetGpu, AlphaEraseLeavesACleanHoleWithEitherColourMask) {
         solid(q, {0, 0, 96, 128}, kGreen);
         canvas->end(q);
         canvas->begin(q);
-        if (alphaOnly) addColorMaskCommand(q, false, false, false, true);
+        if (alphaOnly) q.setColorMask(false, false, false, true);
         q.addQuad(brush.get(), ShaderKind::Textured, erase, quadFor({40, 40, 20, 20}));
-        addColorMaskCommand(q, true, true, true, true);
+        q.setColorMask(true, true, true, true);
         canvas->end(q);
         Color4B hole = canvas->readPixel(q, 50, 50);
         EXPECT_EQ(hole.a, 0);

@@ -24,7 +24,13 @@ TEST(RenderTargetNoGpu, MakesDrawsReadsAndSavesWithoutARenderer) {
     sprite->visit();
     rt->end();
     EXPECT_TRUE(drv.director().renderQueue().emptyQueue());
-    EXPECT_EQ(drv.backend().stats().customCommands, 2u);  // begin and end reached the backend
+    // Begin and end reached the counting backend as a paired push and pop of this target.
+    const auto& changes = drv.backend().stateChanges();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].kind, RenderCommand::Kind::PushTarget);
+    EXPECT_TRUE(changes[0].target.clear);
+    EXPECT_EQ(changes[1].kind, RenderCommand::Kind::PopTarget);
+    EXPECT_EQ(drv.backend().targetDepth(), 0u);
     EXPECT_EQ(rt->readPixel(10, 10), (Color4B{0, 0, 0, 0}));
 
     TempDir dir;

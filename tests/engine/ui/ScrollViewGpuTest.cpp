@@ -8,7 +8,6 @@
 #include "../render/QuadHelpers.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/ui/Scissor.h"
 #include "engine/ui/ScrollView.h"
 
 namespace qe::test {
@@ -45,7 +44,7 @@ TEST_F(ScrollViewGpu, ItemsShowOnlyInsideTheView) {
     q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
               quadFor({0, 0, 64, 64}, kRed));
     backend().execute(q);
-    EXPECT_EQ(scissorDepth(), 0u);
+    EXPECT_EQ(backend().clipDepth(), 0u);
     Image screen = backend().readScreen();
     struct Probe {
         float x, y;

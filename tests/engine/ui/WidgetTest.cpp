@@ -13,7 +13,6 @@
 #include "engine/core/TestDriver.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Scissor.h"
 #include "engine/ui/ScrollView.h"
 
 namespace qe {
@@ -358,34 +357,42 @@ TEST_F(ScrollViewTest, DrawingIsClippedByAPairOfCommands) {
     button(view->innerContainer(), {150, 45}, rec);
     drv.step();
     RenderStats stats = drv.backend().stats();
-    EXPECT_EQ(stats.customCommands, 2u);
+    EXPECT_EQ(stats.stateChanges, 2u);
     EXPECT_EQ(stats.quads, 1u);
-    EXPECT_EQ(scissorDepth(), 0u);  // push and pop paired up within the frame
+    // The counting backend saw the clip to the view's own rectangle (in the world) and its pop.
+    const auto& changes = drv.backend().stateChanges();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].kind, RenderCommand::Kind::PushClip);
+    EXPECT_EQ(changes[0].clip.origin, Vec2(50 + 59, 40 + 13));
+    EXPECT_EQ(changes[0].clip.size, Size(610, 90));
+    EXPECT_EQ(changes[1].kind, RenderCommand::Kind::PopClip);
+    EXPECT_EQ(drv.backend().clipDepth(), 0u);  // push and pop paired up within the frame
+    EXPECT_EQ(drv.backend().unbalanced(), 0u);
     view->setClippingEnabled(false);
     drv.step();
-    EXPECT_EQ(drv.backend().stats().customCommands, 0u);
+    EXPECT_EQ(drv.backend().stats().stateChanges, 0u);
     view->setVisible(false);
     view->setClippingEnabled(true);
     drv.step();
-    EXPECT_EQ(drv.backend().stats().customCommands, 0u);
+    EXPECT_EQ(drv.backend().stats().stateChanges, 0u);
     EXPECT_EQ(drv.backend().stats().quads, 0u);
 }
 
-TEST(Scissor, DesignRectanglesBecomeFramebufferPixels) {
+TEST(ClipPixels, DesignRectanglesBecomeFramebufferPixels) {
     // A 96 x 128 framebuffer showing the 768 x 1024 design space: 8 design units a pixel.
     RenderTargetState screen;
     screen.viewport[2] = 96;
     screen.viewport[3] = 128;
     screen.projection = Projection::ortho({0, 0, 768, 1024});
-    EXPECT_EQ(scissorPixels({80, 160, 160, 80}, screen), (PixelRect{10, 20, 20, 10}));
+    EXPECT_EQ(clipPixels({80, 160, 160, 80}, screen), (PixelRect{10, 20, 20, 10}));
     // Partial pixels are included.
-    EXPECT_EQ(scissorPixels({84, 164, 8, 8}, screen), (PixelRect{10, 20, 2, 2}));
-    EXPECT_EQ(scissorPixels({100, 100, 0, 50}, screen).width, 0);
+    EXPECT_EQ(clipPixels({84, 164, 8, 8}, screen), (PixelRect{10, 20, 2, 2}));
+    EXPECT_EQ(clipPixels({100, 100, 0, 50}, screen).width, 0);
     // A render target with its own viewport offset.
     RenderTargetState target = screen;
     target.viewport[0] = 5;
     target.viewport[1] = 7;
-    EXPECT_EQ(scissorPixels({0, 0, 768, 1024}, target), (PixelRect{5, 7, 96, 128}));
+    EXPECT_EQ(clipPixels({0, 0, 768, 1024}, target), (PixelRect{5, 7, 96, 128}));
 }
 
 }  // namespace
