@@ -62,6 +62,10 @@ void windowSize(qe::Size& points, qe::Size& pixels) {
 }
 
 bool makeSharedObjects() {
+    // A target whose renderer shut down (a new headless run in the same process) lost its
+    // framebuffer: make a new one on the renderer there is now.
+    if (_sharedRenderTexture && _sharedRenderTexture->framebuffer() == 0)
+        _sharedRenderTexture.reset();
     if (!_sharedRenderTexture) {
         auto target = qe::RenderTexture::create(1, 1);
         if (!target) return false;

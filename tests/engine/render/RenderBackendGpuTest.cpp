@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -288,6 +289,81 @@ TEST_F(RenderGpu, SceneMatchesItsReferencePicture) {
     ASSERT_TRUE(compareImages(drawn, reference, maxError, meanError));
     EXPECT_LE(maxError, 8);
     EXPECT_LE(meanError, 0.5);
+}
+
+// The same scene worked out on the CPU from its definition, pixel by pixel: the background's
+// two triangles interpolated, each rotated square's soft picture sampled bilinearly (clamped at
+// the edge), premultiplied, times its vertex colour, blended over what is below. Pixels within
+// a pixel and a half of a triangle edge are left out: coverage rules there are the driver's.
+TEST_F(RenderGpu, SceneMatchesAPictureWorkedOutOnTheCpu) {
+    Image drawn = drawReferenceScene(backend());
+    ASSERT_EQ(drawn.width, kScreenW);
+    ASSERT_EQ(drawn.height, kScreenH);
+    auto softAt = [](int x, int y, int channel) {
+        x = std::clamp(x, 0, 15);
+        y = std::clamp(y, 0, 15);
+        float dx = x - 7.5f, dy = y - 7.5f;
+        float a = std::max(0.f, 1.f - std::sqrt(dx * dx + dy * dy) / 8.f);
+        float alpha = float(uint8_t(a * 255));
+        float straight[3] = {255.f, float(uint8_t(16 * x)), float(uint8_t(16 * y))};
+        return channel == 3 ? alpha : std::round(straight[channel] * alpha / 255.f);
+    };
+    const float px = 768.f / kScreenW;  // design units per screen pixel
+    int compared = 0, maxError = 0;
+    double sumError = 0;
+    for (int sy = 0; sy < kScreenH; ++sy)
+        for (int sx = 0; sx < kScreenW; ++sx) {
+            float x = (float(sx) + 0.5f) * px, y = (float(kScreenH - 1 - sy) + 0.5f) * px;
+            float s = x / 768.f, t = y / 1024.f;
+            if (std::fabs(s + t - 1.f) < 1.5f * px / 768.f * 2.f) continue;
+            const float bl[3] = {20, 40, 120}, br[3] = {120, 40, 20}, tl[3] = {20, 160, 60},
+                        tr[3] = {250, 250, 250};
+            float c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = s + t <= 1.f ? bl[k] + s * (br[k] - bl[k]) + t * (tl[k] - bl[k])
+                                    : tr[k] + (1 - s) * (tl[k] - tr[k]) + (1 - t) * (br[k] - tr[k]);
+            bool nearEdge = false;
+            for (int i = 0; i < 6 && !nearEdge; ++i) {
+                float angle = float(i) * 0.5f, cx = 130.f + 100.f * float(i),
+                      cy = 300.f + 80.f * float(i);
+                float ca = std::cos(angle) * 90.f, sa = std::sin(angle) * 90.f;
+                float dx = x - cx, dy = y - cy;
+                float lx = (dx * ca + dy * sa) / 8100.f, ly = (-dx * sa + dy * ca) / 8100.f;
+                float margin = 1.5f * px / 90.f;
+                if (std::fabs(std::fabs(lx) - 1.f) < margin ||
+                    std::fabs(std::fabs(ly) - 1.f) < margin)
+                    nearEdge = true;
+                if (std::fabs(lx) >= 1.f || std::fabs(ly) >= 1.f) continue;
+                float u = lx / 2.f + 0.5f, v = 0.5f - ly / 2.f;
+                float tx = u * 16.f - 0.5f, ty = v * 16.f - 0.5f;
+                int x0 = int(std::floor(tx)), y0 = int(std::floor(ty));
+                float fx = tx - float(x0), fy = ty - float(y0);
+                float texel[4];
+                for (int k = 0; k < 4; ++k)
+                    texel[k] =
+                        (softAt(x0, y0, k) * (1 - fx) + softAt(x0 + 1, y0, k) * fx) * (1 - fy) +
+                        (softAt(x0, y0 + 1, k) * (1 - fx) + softAt(x0 + 1, y0 + 1, k) * fx) * fy;
+                float vertex = float(255 - 30 * i) / 255.f;
+                float srcAlpha = texel[3] * vertex / 255.f;
+                for (int k = 0; k < 3; ++k) {
+                    float src = texel[k] * vertex;
+                    c[k] = i % 2 ? c[k] + src : src + c[k] * (1.f - srcAlpha);
+                    c[k] = std::min(c[k], 255.f);
+                }
+            }
+            if (nearEdge) continue;
+            Color4B got = drawn.pixel(sx, sy);
+            const int values[3] = {got.r, got.g, got.b};
+            for (int k = 0; k < 3; ++k) {
+                int e = std::abs(values[k] - int(std::lround(c[k])));
+                maxError = std::max(maxError, e);
+                sumError += e;
+            }
+            ++compared;
+        }
+    ASSERT_GT(compared, kScreenW * kScreenH / 3);
+    EXPECT_LE(maxError, 6);
+    EXPECT_LE(sumError / (3.0 * compared), 1.0);
 }
 
 TEST_F(RenderGpu, CapturedFrameReadsBackAsDrawn) {
