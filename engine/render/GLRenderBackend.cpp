@@ -409,9 +409,8 @@ void GLRenderBackend::execute(RenderQueue& queue) {
     }
     // Take the commands out first, so the queue can be filled again while they run; `work`
     // keeps every texture they refer to alive until the end.
-    if (scratch_.empty()) scratch_.resize(1);
     RenderQueue work;
-    std::swap(work, scratch_[0]);
+    std::swap(work, scratch_);
     std::swap(work, queue);  // queue gets the spare capacity, work holds the commands
     const std::vector<Quad>& quads = work.quads();
     using K = RenderCommand::Kind;
@@ -467,7 +466,7 @@ void GLRenderBackend::execute(RenderQueue& queue) {
     // The queue's quads are about to be recycled: nothing may stay pending on them.
     flush();
     work.clear();
-    std::swap(work, scratch_[0]);
+    std::swap(work, scratch_);
 }
 
 void GLRenderBackend::flush() {

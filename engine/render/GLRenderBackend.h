@@ -159,8 +159,7 @@ class GLRenderBackend : public RenderBackend {
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
 
     Batch pending_;
-    std::vector<RenderQueue> scratch_;  // one per nesting level of execute()
-    int depth_ = 0;
+    RenderQueue scratch_;  // keeps the capacity of the last executed queue
     RenderStats stats_;
 
     // What GL has bound and set, to skip redundant calls. Only this class changes them.
