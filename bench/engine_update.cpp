@@ -1,6 +1,7 @@
 // links: engine_core
-// Cost of one frame of the scene graph for 10,000 sprites, each running a forever-repeating
-// sequence of a move, a turn and a scale. Reported as nanoseconds per node per frame.
+// Cost of one frame of the scene graph for 1,000, 10,000 and 100,000 sprites, each running a
+// forever-repeating sequence of a move, a turn and a scale. Reported as nanoseconds per node per
+// frame; the per-node figure should not grow with the node count.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,14 +13,12 @@
 
 namespace {
 
-constexpr int kNodes = 10000;
-
-std::shared_ptr<qe::Scene> buildScene() {
+std::shared_ptr<qe::Scene> buildScene(int nodes) {
     qe::Director::resetInstance();
     qe::Director& d = qe::Director::instance();
     d.setDesignResolution(768, 1024);
     auto scene = qe::Scene::create();
-    for (int i = 0; i < kNodes; ++i) {
+    for (int i = 0; i < nodes; ++i) {
         auto s = qe::Sprite::create("bench.png");  // size-only placeholder texture
         s->setPosition(float(i % 768), float(i % 1024));
         s->runAction(qe::repeatForever(
@@ -33,28 +32,28 @@ std::shared_ptr<qe::Scene> buildScene() {
 
 void perNode(benchmark::State& state) {
     state.counters["ns_per_node"] =
-        benchmark::Counter(double(state.iterations()) * kNodes,
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Actions only: what a frame costs before drawing.
 void BM_UpdateActions(benchmark::State& state) {
-    auto scene = buildScene();
+    auto scene = buildScene(int(state.range(0)));
     for (auto _ : state) scene->step(1.0 / 60.0);
     perNode(state);
     qe::Director::resetInstance();
 }
-BENCHMARK(BM_UpdateActions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateActions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // A whole frame through the director: actions, then the visit into the render queue.
 void BM_FrameWithVisit(benchmark::State& state) {
-    auto scene = buildScene();
+    auto scene = buildScene(int(state.range(0)));
     qe::Director& d = qe::Director::instance();
     for (auto _ : state) d.mainLoop(1.0 / 60.0);
     perNode(state);
     qe::Director::resetInstance();
 }
-BENCHMARK(BM_FrameWithVisit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithVisit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

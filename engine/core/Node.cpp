@@ -58,7 +58,24 @@ void localTransform(Vec2 pos, Vec2 anchorPts, bool ignoreAnchor, float sx, float
     ty = py - (b * T(anchorPts.x) + d * T(anchorPts.y));
 }
 
+int gDeferDepth = 0;
+std::vector<std::shared_ptr<Node>>& deferredNodes() {
+    static std::vector<std::shared_ptr<Node>> nodes;
+    return nodes;
+}
+
 }  // namespace
+
+Node::DeferRelease::DeferRelease() {
+    ++gDeferDepth;
+}
+
+Node::DeferRelease::~DeferRelease() {
+    if (--gDeferDepth > 0) return;
+    // Releasing may run destructors that detach more nodes; they go at once (depth is 0).
+    std::vector<std::shared_ptr<Node>> drop;
+    drop.swap(deferredNodes());
+}
 
 Node::Node() = default;
 
@@ -188,6 +205,7 @@ void Node::detachChild(size_t index, bool cleanup) {
     if (keep->running_) keep->onExit();
     if (cleanup) keep->cleanup();
     keep->parent_ = nullptr;
+    if (gDeferDepth > 0) deferredNodes().push_back(std::move(keep));
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
@@ -325,7 +343,7 @@ void Node::unregisterActions() {
 }
 
 void Node::stepActions(double dt, uint64_t frame) {
-    std::shared_ptr<Node> hold = weak_from_this().lock();
+    // Scene::step defers the release of removed nodes, so this node outlives its own actions.
     steppingActions_ = true;
     size_t n = actions_.size();
     for (size_t i = 0; i < n && running_; ++i) {

@@ -183,6 +183,17 @@ class Node : public std::enable_shared_from_this<Node> {
     void visit();
     virtual void draw(RenderQueue& queue, const Affine& nodeToWorld);
 
+    // While a scene steps, nodes taken out of the tree are released only when the outermost
+    // step ends. A node whose action, update or timer removes it (or an ancestor) so stays
+    // alive until its code returns, without taking a reference on every node every frame.
+    class DeferRelease {
+      public:
+        DeferRelease();
+        ~DeferRelease();
+        DeferRelease(const DeferRelease&) = delete;
+        DeferRelease& operator=(const DeferRelease&) = delete;
+    };
+
   protected:
     void sortChildren() const;
     // Used by the Scene while it runs frames.

@@ -22,6 +22,7 @@ std::shared_ptr<Scene> Scene::create() {
 
 void Scene::step(double dt) {
     std::shared_ptr<Node> hold = weak_from_this().lock();
+    DeferRelease deferRelease;
     ++frame_;
     time_ += dt;
 
@@ -34,9 +35,7 @@ void Scene::step(double dt) {
     n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
         Node* node = updating_[i];
-        if (!node) continue;
-        std::shared_ptr<Node> keep = node->weak_from_this().lock();
-        node->update(float(dt));
+        if (node) node->update(float(dt));
     }
     if (updatingHoles_) compact(updating_, false), updatingHoles_ = false;
 

@@ -40,7 +40,7 @@ void Scheduler::dispatch(double now, uint64_t frame) {
         entries_.erase(it);
         TimerRecord& rec = *e.rec;
         rec.armed = false;
-        std::shared_ptr<Node> hold = e.node->weak_from_this().lock();
+        // The scene's step defers the release of removed nodes, so e.node outlives its call-back.
         float arg = float(e.due - rec.armedAt);
         if (rec.repeatsLeft == 0) {
             e.node->forgetTimer(&rec);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CoreFixture.h"
+#include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 
@@ -199,4 +202,58 @@ TEST_F(SchedulerOrder, PushedOverSceneKeepsItsRemainingTime) {
     EXPECT_LT(firedAt, 0);
     driver->advance(0.1);
     EXPECT_NEAR(firedAt, 12.0, 1e-6);
+}
+
+// A node that its own action, update or timer takes out of the tree (itself or an ancestor)
+// stays alive until that code has returned, and is released by the end of the frame.
+namespace {
+struct Updater : Node {
+    std::function<void()> onUpdate;
+    void update(float) override {
+        if (onUpdate) onUpdate();
+    }
+};
+}  // namespace
+
+TEST_F(SchedulerOrder, NodeRemovedByItsOwnCodeLivesUntilTheFrameEnds) {
+    enum class Via { Action, Update, Timer };
+    struct Case {
+        const char* name;
+        Via via;
+        bool removeGrandparent;
+    };
+    const Case cases[] = {
+        {"action removes itself", Via::Action, false},
+        {"action removes its grandparent", Via::Action, true},
+        {"update removes itself", Via::Update, false},
+        {"timer removes its grandparent", Via::Timer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto top = Node::create(), mid = Node::create();
+        auto leaf = std::make_shared<Updater>();
+        std::weak_ptr<Node> gone = leaf;
+        Updater* raw = leaf.get();
+        Node* victim = c.removeGrandparent ? top.get() : static_cast<Node*>(raw);
+        bool aliveAfterRemoval = false;
+        auto remove = [&] {
+            victim->removeFromParent();
+            aliveAfterRemoval = !gone.expired();
+        };
+        if (c.via == Via::Action) leaf->runAction(callFunc(remove));
+        if (c.via == Via::Update) {
+            leaf->onUpdate = remove;
+            leaf->scheduleUpdate();
+        }
+        if (c.via == Via::Timer) leaf->scheduleOnce([&](float) { remove(); }, 0, "t");
+        mid->addChild(leaf);
+        top->addChild(mid);
+        scene->addChild(top);
+        leaf.reset();
+        mid.reset();
+        top.reset();
+        driver->step(1);
+        EXPECT_TRUE(aliveAfterRemoval);
+        EXPECT_TRUE(gone.expired());
+    }
 }
