@@ -166,6 +166,97 @@ TEST_F(PerfectTouch, FollowingFrameIsUntouched) {
     EXPECT_EQ(maxError, 0);
 }
 
+// A 40 x 40 picture (node coordinates, y up): the bottom-left quarter opaque, the bottom-right
+// quarter translucent (alpha 60), the top half transparent but for an opaque dot covering
+// x 30..34, y 31..35.
+qe::Image quarters() {
+    qe::Image image(40, 40);
+    for (int row = 0; row < 40; ++row)
+        for (int x = 0; x < 40; ++x) {
+            int y = 39 - row;  // node row
+            qe::Color4B c{0, 0, 0, 0};
+            if (y < 20) c = x < 20 ? qe::Color4B{255, 0, 0, 255} : qe::Color4B{0, 0, 255, 60};
+            if (x >= 30 && x < 35 && y >= 31 && y < 36) c = {0, 255, 0, 255};
+            image.setPixel(x, row, c);
+        }
+    return image;
+}
+
+// The answers of the read-back test, kept as a table for every way a sprite can be placed.
+TEST_F(PerfectTouch, TableOfPlacements) {
+    qe::TexturePtr picture = qe::TextureCache::createTexture("quarters", quarters());
+    enum class Setup {
+        Plain,
+        Scaled,
+        FlippedX,
+        FlippedY,
+        TurnedAndStretched,
+        HalfOpacity,
+        Invisible,
+        ScaleZero,
+        TurnedChild,
+        FadedChild
+    };
+    struct Case {
+        const char* what;
+        Setup setup;
+        qe::Vec2 point;
+        bool hit;
+    } cases[] = {
+        {"opaque quarter", Setup::Plain, {10, 10}, true},
+        {"translucent quarter", Setup::Plain, {30, 10}, true},
+        {"transparent half", Setup::Plain, {10, 30}, false},
+        {"opaque dot", Setup::Plain, {32, 33}, true},
+        {"beside the dot", Setup::Plain, {27, 33}, false},
+        {"left of the picture", Setup::Plain, {-5, 10}, false},
+        {"above the picture", Setup::Plain, {10, 45}, false},
+        {"right of the picture", Setup::Plain, {45, 10}, false},
+        {"scaled: opaque", Setup::Scaled, {10, 10}, true},
+        {"scaled: transparent", Setup::Scaled, {10, 30}, false},
+        {"scaled: dot", Setup::Scaled, {33, 32}, true},
+        {"flipped x: translucent under an opaque point", Setup::FlippedX, {10, 10}, true},
+        {"flipped x: dot mirrored", Setup::FlippedX, {7, 33}, true},
+        {"flipped x: dot's old place", Setup::FlippedX, {32, 33}, false},
+        {"flipped y: top now opaque", Setup::FlippedY, {10, 30}, true},
+        {"flipped y: bottom now transparent", Setup::FlippedY, {10, 10}, false},
+        {"flipped y: dot mirrored", Setup::FlippedY, {32, 6}, true},
+        {"turned and stretched: opaque", Setup::TurnedAndStretched, {10, 10}, true},
+        {"turned and stretched: transparent", Setup::TurnedAndStretched, {10, 30}, false},
+        {"half opacity: opaque", Setup::HalfOpacity, {10, 10}, true},
+        {"half opacity: translucent", Setup::HalfOpacity, {30, 10}, true},
+        {"half opacity: transparent", Setup::HalfOpacity, {10, 30}, false},
+        {"opacity 0", Setup::Invisible, {10, 10}, false},
+        {"scale 0", Setup::ScaleZero, {10, 10}, false},
+        {"turned child: its opaque quarter", Setup::TurnedChild, {60, 30}, true},
+        {"turned child: its transparent half", Setup::TurnedChild, {80, 30}, false},
+        {"turned child: the parent still counts", Setup::TurnedChild, {10, 10}, true},
+        {"faded child: not drawn", Setup::FadedChild, {60, 30}, false},
+    };
+    for (const Case& c : cases) {
+        auto sprite = qe::Sprite::create(picture);
+        if (c.setup == Setup::Scaled) sprite->setScale(2.f);
+        if (c.setup == Setup::FlippedX) sprite->setFlippedX(true);
+        if (c.setup == Setup::FlippedY) sprite->setFlippedY(true);
+        if (c.setup == Setup::TurnedAndStretched) {
+            sprite->setRotation(30.f);
+            sprite->setScale(1.5f, 0.5f);
+        }
+        if (c.setup == Setup::HalfOpacity) sprite->setOpacity(128);
+        if (c.setup == Setup::Invisible) sprite->setOpacity(0);
+        if (c.setup == Setup::ScaleZero) sprite->setScale(0.f);
+        if (c.setup == Setup::TurnedChild || c.setup == Setup::FadedChild) {
+            // Centred at (70, 20) of the parent, turned a quarter clockwise: its node point
+            // (10, 10) lands on (60, 30) and (10, 30) on (80, 30).
+            auto child = qe::Sprite::create(picture);
+            child->setPosition(70.f, 20.f);
+            child->setRotation(90.f);
+            if (c.setup == Setup::FadedChild) child->setOpacity(0);
+            sprite->addChild(child);
+        }
+        EXPECT_EQ(TouchTest(sprite.get(), c.point), c.hit) << c.what;
+    }
+}
+
 TEST_F(PerfectTouch, NullSpriteIsNoHit) {
     EXPECT_FALSE(TouchTest(nullptr, {0.f, 0.f}));
 }
