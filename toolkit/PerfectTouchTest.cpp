@@ -1,5 +1,8 @@
 #include "toolkit/PerfectTouchTest.h"
 
+#include <cmath>
+#include <typeinfo>
+
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/GLRenderBackend.h"
@@ -103,9 +106,89 @@ struct SavedPlacement {
     }
 };
 
+// The answer from the pictures' alpha masks, with the read-back's geometry: the sample is the
+// centre of the screen pixel the point lands on, and a texel counts where linear filtering
+// would give it weight. Unknown when the tree holds something other than plain sprites and
+// nodes, or a picture without a mask.
+enum class Answer { Hit, Miss, Unknown };
+
+// The texels (one or two) that linear filtering mixes at texture coordinate t.
+int footprint(float t, int size, int out[2]) {
+    float s = t - 0.5f;
+    float f = std::floor(s);
+    int i = int(f);
+    int n = 0;
+    auto add = [&](int k) {
+        k = k < 0 ? 0 : (k >= size ? size - 1 : k);  // clamp to the edge
+        if (n == 0 || out[n - 1] != k) out[n++] = k;
+    };
+    add(i);
+    if (s > f) add(i + 1);
+    return n;
+}
+
+Answer spriteCovers(const qe::Sprite& sprite, qe::Vec2 p) {
+    const qe::Texture* texture = sprite.texture().get();
+    // Other blends (erasing, additive) are left to the read-back.
+    if (!texture || !texture->alphaMask || texture->flippedY ||
+        sprite.blendFunc() != qe::BlendFunc::premultiplied())
+        return Answer::Unknown;
+    const qe::AlphaMask& mask = *texture->alphaMask;
+    if (mask.width() != texture->pixelWidth || mask.height() != texture->pixelHeight)
+        return Answer::Unknown;
+    qe::Size size = sprite.contentSize();
+    if (sprite.opacity() == 0 || size.width <= 0 || size.height <= 0) return Answer::Miss;
+    if (p.x < 0 || p.y < 0 || p.x >= size.width || p.y >= size.height) return Answer::Miss;
+    const qe::Rect& rect = sprite.textureRect();
+    // Node x runs left to right over the rect, node y bottom to top (texels are top row first).
+    float fx = p.x / size.width, fy = 1.f - p.y / size.height;
+    if (sprite.isFlippedX()) fx = 1.f - fx;
+    if (sprite.isFlippedY()) fy = 1.f - fy;
+    int xs[2], ys[2];
+    int nx = footprint(rect.minX() + fx * rect.size.width, texture->pixelWidth, xs);
+    int ny = footprint(rect.minY() + fy * rect.size.height, texture->pixelHeight, ys);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            if (mask.covered(xs[i], ys[j])) return Answer::Hit;
+    return Answer::Miss;
+}
+
+// `p` in the node's own space; the node itself is visible.
+Answer treeCovers(const qe::Node& node, qe::Vec2 p) {
+    const std::type_info& type = typeid(node);
+    bool isSprite = type == typeid(qe::Sprite);
+    if (!isSprite && type != typeid(qe::Node)) return Answer::Unknown;
+    Answer answer = Answer::Miss;
+    auto child = [&](const qe::Node& c) {
+        if (!c.isVisible() || c.scaleX() == 0.f || c.scaleY() == 0.f) return;
+        Answer a = treeCovers(c, c.parentToNodeTransform().apply(p));
+        if (a == Answer::Unknown || answer == Answer::Unknown) {
+            answer = Answer::Unknown;
+        } else if (a == Answer::Hit) {
+            answer = Answer::Hit;
+        }
+    };
+    for (const auto& c : node.children()) child(*c);
+    if (answer != Answer::Miss || !isSprite) return answer;
+    return spriteCovers(static_cast<const qe::Sprite&>(node), p);
+}
+
 }  // namespace
 
 bool TouchTest(qe::Sprite* sprite, qe::Vec2 point) {
+    if (!sprite) return false;
+    if (!sprite->isVisible() || sprite->scaleX() == 0.f || sprite->scaleY() == 0.f) return false;
+    // The read-back samples the centre of the screen pixel at the point.
+    qe::Size points, pixels;
+    windowSize(points, pixels);
+    qe::Vec2 half(0.5f * points.width / pixels.width, 0.5f * points.height / pixels.height);
+    qe::Vec2 sample(point.x + half.x / sprite->scaleX(), point.y + half.y / sprite->scaleY());
+    Answer answer = treeCovers(*sprite, sample);
+    if (answer != Answer::Unknown) return answer == Answer::Hit;
+    return TouchTestByReadBack(sprite, point);
+}
+
+bool TouchTestByReadBack(qe::Sprite* sprite, qe::Vec2 point) {
     if (!sprite) return false;
     if (!qe::GLRenderBackend::active()) {
         qe::warnOnce("touchtest:no-gpu", "pixel touch test needs a GPU renderer; no hit");

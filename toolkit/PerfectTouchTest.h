@@ -6,8 +6,8 @@
 // render queue right after the sprite's own drawing. Bounding boxes are too coarse for round
 // candies; this answers for the picture itself.
 //
-// Main thread only, synchronous: call it from a touch handler. Each call flushes the renderer and
-// waits for the read-back, so it is meant for taps, not for every move event.
+// Main thread only, synchronous: call it from a touch handler. The read-back flushes the
+// renderer and waits for the GPU; the mask path below does not.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +59,13 @@ extern std::shared_ptr<TouchDetectHelperNode> _helperNode;
 void releaseShared();
 
 // `point` is in the sprite's own node coordinates (convert the touch first). True when a drawn
-// pixel of the sprite or of one of its visible children lies there. The sprite's anchor,
-// position and rotation are the same afterwards. False without a GPU renderer.
+// pixel of the sprite or of one of its visible children lies there. Answered from the pictures'
+// alpha masks, kept since they were decoded, with no GPU work; a tree holding anything but
+// plain sprites and nodes, or a picture without a mask (a render target), falls back to the
+// read-back below.
 bool TouchTest(qe::Sprite* sprite, qe::Vec2 point);
+// The same answer drawn and read back from the GPU, as described at the top. The sprite's
+// anchor, position and rotation are the same afterwards. False without a GPU renderer.
+bool TouchTestByReadBack(qe::Sprite* sprite, qe::Vec2 point);
 
 }  // namespace PerfectTouchTest

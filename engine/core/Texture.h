@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/AlphaMask.h"
 #include "engine/core/Geometry.h"
 
 namespace qe {
@@ -22,6 +23,8 @@ struct Texture : std::enable_shared_from_this<Texture> {
     bool placeholder = false;    // true when the picture was missing or broken
     bool premultiplied = true;
     bool flippedY = false;  // render-target textures are stored upside down
+    // Taken from the decoded pixels of pictures (not render targets); null when there is none.
+    std::shared_ptr<const AlphaMask> alphaMask;
 
     Size size() const { return {float(pixelWidth), float(pixelHeight)}; }
 };

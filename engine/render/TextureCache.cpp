@@ -31,10 +31,16 @@ Image TextureCache::placeholderImage(int width, int height) {
 
 TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     premultiplyAlpha(image);
+    // The mask is taken from the straight-alpha picture once, here, so the pixel-exact touch
+    // test never has to read the GPU back.
+    std::shared_ptr<const AlphaMask> mask = AlphaMask::fromRgba(image.rgba.data(), image.width, image.height);
     // Without a renderer (tests with no GPU) there is no context to upload to: the texture
     // carries only its size.
     if (GLRenderBackend* backend = GLRenderBackend::active()) {
-        if (TexturePtr t = backend->createTexture(name, image)) return t;
+        if (TexturePtr t = backend->createTexture(name, image)) {
+            t->alphaMask = mask;
+            return t;
+        }
         logf(LogLevel::Warn, "picture %s (%d x %d) cannot be uploaded", name.c_str(), image.width,
              image.height);
     }
@@ -42,6 +48,7 @@ TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     t->name = name;
     t->pixelWidth = image.width;
     t->pixelHeight = image.height;
+    t->alphaMask = mask;
     return t;
 }
 

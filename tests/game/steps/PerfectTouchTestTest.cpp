@@ -14,6 +14,7 @@ namespace {
 
 using finishing_test::GpuFixture;
 using PerfectTouchTest::TouchTest;
+const auto ReadBack = PerfectTouchTest::TouchTestByReadBack;
 
 // A w x h picture filled with one straight-alpha colour.
 qe::TexturePtr solid(const std::string& name, int w, int h, qe::Color4B c) {
@@ -108,6 +109,7 @@ TEST_F(PerfectTouch, SpriteIsPutBackAsItWas) {
     qe::Rect box = s->boundingBox();
 
     EXPECT_TRUE(TouchTest(s, {20.f, 20.f}));
+    EXPECT_TRUE(ReadBack(s, {20.f, 20.f}));
 
     EXPECT_EQ(s->anchorPoint(), qe::Vec2(0.25f, 0.75f));
     EXPECT_EQ(s->position(), qe::Vec2(300.f, 500.f));
@@ -134,16 +136,16 @@ TEST_F(PerfectTouch, ScaledSpriteIsSampledAtTheGivenNodePoint) {
     EXPECT_FALSE(TouchTest(sprite.get(), {15.f, 10.f}));
 }
 
-// Each call clears the target and the read-back: a hit leaves nothing behind for the next call
+// Each read-back clears the target and the pixel read: a hit leaves nothing behind for the next call
 // on another sprite, and a miss does not stick either.
 TEST_F(PerfectTouch, CallsInARowAreIndependent) {
     auto opaque = qe::Sprite::create(solid("opaque", 16, 16, {255, 255, 255, 255}));
     auto clear = qe::Sprite::create(solid("clear", 16, 16, {0, 0, 0, 0}));
-    EXPECT_TRUE(TouchTest(opaque.get(), {8.f, 8.f}));
-    EXPECT_FALSE(TouchTest(clear.get(), {8.f, 8.f}));
-    EXPECT_TRUE(TouchTest(opaque.get(), {8.f, 8.f}));
-    EXPECT_FALSE(TouchTest(opaque.get(), {40.f, 8.f}));
-    EXPECT_TRUE(TouchTest(opaque.get(), {1.f, 15.f}));
+    EXPECT_TRUE(ReadBack(opaque.get(), {8.f, 8.f}));
+    EXPECT_FALSE(ReadBack(clear.get(), {8.f, 8.f}));
+    EXPECT_TRUE(ReadBack(opaque.get(), {8.f, 8.f}));
+    EXPECT_FALSE(ReadBack(opaque.get(), {40.f, 8.f}));
+    EXPECT_TRUE(ReadBack(opaque.get(), {1.f, 15.f}));
     ASSERT_TRUE(PerfectTouchTest::_helperNode);
     EXPECT_TRUE(PerfectTouchTest::_helperNode->getPixelRead());
 }
@@ -159,6 +161,7 @@ TEST_F(PerfectTouch, FollowingFrameIsUntouched) {
     driver().step();
     qe::Image before = frame();
     EXPECT_TRUE(TouchTest(s, {10.f, 10.f}));
+    EXPECT_TRUE(ReadBack(s, {10.f, 10.f}));
     qe::Image after = frame();
     int maxError = 0;
     double meanError = 0;
@@ -254,6 +257,7 @@ TEST_F(PerfectTouch, TableOfPlacements) {
             sprite->addChild(child);
         }
         EXPECT_EQ(TouchTest(sprite.get(), c.point), c.hit) << c.what;
+        EXPECT_EQ(PerfectTouchTest::TouchTestByReadBack(sprite.get(), c.point), c.hit) << c.what;
     }
 }
 
