@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/Action.h"
+#include "engine/core/FillMeter.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SizeOnlyTextureSource.h"
 
@@ -198,7 +199,9 @@ void Director::mainLoop(double realSeconds) {
     }
     skipNextRealDelta_ = false;
     stepFrame(dt);
-    if (drawEvery_ <= 1 || totalFrames_ % drawEvery_ == 0) {
+    frameDrawn_ =
+        drawFilter_ ? drawFilter_(*this) : drawEvery_ <= 1 || totalFrames_ % drawEvery_ == 0;
+    if (frameDrawn_) {
         drawFrame();
     } else if (!queue_.emptyQueue()) {
         // Work queued outside a visit (drawing into render targets) still runs on time.
@@ -272,6 +275,7 @@ void Director::drawFrame() {
     // stay in front of the scene's own and run first.
     Scene* s = runningScene();
     if (fade_.active && fade_.elapsed < fade_.duration / 2 && fade_.drawnOut) s = fade_.drawnOut;
+    const size_t firstSceneCommand = queue_.commands().size();
     if (s) s->visit(queue_, Affine::identity());
     if (fade_.active) {
         uint8_t a = uint8_t(std::lround(fadeAlpha() * 255.f));
@@ -284,6 +288,7 @@ void Director::drawFrame() {
         q.tr = {v.width, v.height, black, 1, 0};
         queue_.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), q);
     }
+    if (measureFill_) lastFill_ = screensFilled(queue_, firstSceneCommand, visibleSize());
     backend_->execute(queue_);
     backend_->endFrame();
 }

@@ -18,6 +18,7 @@
 //  nobody.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,13 @@ class Director {
     // commands queued outside a visit are executed every frame all the same.
     void setDrawEvery(unsigned n) { drawEvery_ = n; }
     unsigned drawEvery() const { return drawEvery_; }
+    // When set, asked after each step instead: the scene is drawn only when it says someone
+    // needs the frame (a saved picture). Queued work still runs every frame.
+    void setDrawFilter(std::function<bool(const Director&)> wanted) {
+        drawFilter_ = std::move(wanted);
+    }
+    // Whether the frame of the last step was drawn.
+    bool frameDrawn() const { return frameDrawn_; }
     void stopAnimation() { animating_ = false; }
     void startAnimation();
     bool isAnimating() const { return animating_; }
@@ -102,6 +110,10 @@ class Director {
     // ---- Rendering ----
     // Visits the top scene (and the fade overlay) into the render queue and executes it.
     void drawFrame();
+    // When on, each drawn frame measures the screens of pixels its scene's quads fill
+    // (engine/core/FillMeter.h); lastFill() is the newest figure.
+    void setMeasureFill(bool on) { measureFill_ = on; }
+    double lastFill() const { return lastFill_; }
     // Null restores the built-in NullRenderBackend.
     void setRenderBackend(std::shared_ptr<RenderBackend> backend);
     RenderBackend& renderBackend() { return *backend_; }
@@ -136,6 +148,10 @@ class Director {
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
     unsigned drawEvery_ = 1;
+    std::function<bool(const Director&)> drawFilter_;
+    bool frameDrawn_ = false;
+    bool measureFill_ = false;
+    double lastFill_ = 0;
     bool skipNextRealDelta_ = false;
     double totalTime_ = 0;
     uint64_t totalFrames_ = 0;

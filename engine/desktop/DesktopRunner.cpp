@@ -23,6 +23,7 @@
 #include "engine/desktop/HeadlessRuntime.h"
 #include "engine/desktop/Options.h"
 #include "engine/desktop/QuitSignals.h"
+#include "engine/desktop/SceneStats.h"
 #include "engine/desktop/SharedFiles.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
@@ -327,17 +328,21 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     Director& director = Director::instance();
     const bool fixedStep = options.fast || options.headless;
     director.setClockMode(fixedStep ? ClockMode::FixedStep : ClockMode::RealTime);
-    // Nobody watches a fast headless run: draw a frame now and then only, so the renderer stays
-    // exercised while the game time runs as fast as the game logic allows. With --frames the
-    // recorder takes its pictures from the frames that are drawn.
-    // With --frames or --fade-frames the recorders take their pictures from the frames that are
-    // drawn; --fade-frames draws every frame of a fade (set in the loop below).
-    const bool fadeFrames = !options.fadeFramesDir.empty();
-    const unsigned drawEvery = fadeFrames || !options.framesDir.empty() ? 6 : 60;
-    if (options.headless && options.fast) director.setDrawEvery(drawEvery);
-
     FrameRecorder frames(options.framesDir);
     FadeRecorder fades(options.fadeFramesDir);
+    // Nobody watches a fast headless run: the scene is drawn only for the pictures --frames
+    // saves (or the figures --stats prints). --fade-frames also draws every frame of a fade and
+    // every sixth frame between fades, for the picture before each fade. Render targets and
+    // read-backs are queued work, which runs every frame.
+    if (options.headless && options.fast && !options.stats) {
+        const bool fadeFrames = fades.enabled();
+        director.setDrawFilter([&frames, fadeFrames](const Director& d) {
+            return frames.wantsFrame(d) ||
+                   (fadeFrames && (d.isFading() || d.totalFrames() % 6 == 0));
+        });
+    }
+    SceneStats stats(options.stats);
+    director.setMeasureFill(options.stats);
     int exitCode = 0;
     if (!app.applicationDidFinishLaunching()) {
         std::fprintf(stderr, "quillamon: the game could not start\n");
@@ -353,12 +358,11 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         auto now = Clock::now();
         double real = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (fadeFrames && options.headless && options.fast)
-            director.setDrawEvery(director.isFading() ? 1 : drawEvery);
         director.mainLoop(real);
         app.afterUpdate(director.totalTime());
         frames.afterFrame(app.runningSceneName(), director, *gl);
         fades.afterFrame(app.runningSceneName(), director, *gl);
+        stats.afterFrame(app.runningSceneName(), director, *gl);
         if (!options.headless) window.context.swap();
         if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
         // Without --fast a headless run keeps the pace of real time, like a window with vsync.
@@ -370,6 +374,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     frames.finish();
     // Whatever the store still holds (a failed write, a quit signal) gets one more try.
     KeyValueStore::flushShared();
+    stats.finish();
     if (exitCode == 0) exitCode = app.exitCode();
 
     // The one order of release: what the game keeps, the scenes, the cache, the renderer (which

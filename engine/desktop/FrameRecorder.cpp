@@ -66,8 +66,7 @@ void FrameRecorder::afterFrame(const std::string& sceneName, const Director& dir
     }
     if (!scene_ || director.isFading()) return;
     // Only a frame that was drawn can be saved.
-    const unsigned every = std::max(1u, director.drawEvery());
-    if (director.totalFrames() % every != 0) return;
+    if (!director.frameDrawn()) return;
     if (!startSaved_) {
         if (director.totalTime() - sceneStart_ < kSettleSeconds) return;
         startSaved_ = true;  // a failed save warns once in the backend; do not retry each frame
@@ -78,6 +77,12 @@ void FrameRecorder::afterFrame(const std::string& sceneName, const Director& dir
         lastFrame_ = backend.readScreen();
         unpremultiplyAlpha(lastFrame_);
     }
+}
+
+bool FrameRecorder::wantsFrame(const Director& director) const {
+    if (!enabled() || !director.runningScene() || director.runningScene() != scene_) return false;
+    if (director.isFading() || director.totalFrames() % kFrameGrid != 0) return false;
+    return director.totalTime() - sceneStart_ >= kSettleSeconds;
 }
 
 void FrameRecorder::finish() {

@@ -19,7 +19,12 @@ class FrameRecorder {
     explicit FrameRecorder(std::string folder);
     bool enabled() const { return !folder_.empty(); }
 
-    // Call after each drawn frame, before the window swaps.
+    // Whether the frame just stepped may be saved, so a run that draws only on request must
+    // draw it: the pictures are taken one frame in kFrameGrid, once the scene has settled.
+    bool wantsFrame(const Director& director) const;
+    static constexpr unsigned kFrameGrid = 6;
+
+    // Call after each frame, before the window swaps; it reads only frames that were drawn.
     void afterFrame(const std::string& sceneName, const Director& director,
                     GLRenderBackend& backend);
     // Saves the current scene's last frame (at the end of the run).

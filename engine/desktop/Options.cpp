@@ -70,6 +70,8 @@ const std::vector<OptionInfo>& optionTable() {
          [](Options& o, const std::string& v) { return setFolder(o.framesDir, v); }},
         {"fade-frames", "DIR", "draw every frame and save each frame of every fade into DIR",
          [](Options& o, const std::string& v) { return setFolder(o.fadeFramesDir, v); }},
+        {"stats", nullptr, "print each scene's frames, draw calls and screens filled as it ends",
+         [](Options& o, const std::string&) { return o.stats = true, std::string(); }},
         {"quit-after", "S", "leave after S seconds of game time (S > 0)",
          [](Options& o, const std::string& v) -> std::string {
              double s = 0;

@@ -20,6 +20,7 @@ struct Options {
     bool mute = false;
     bool help = false;
     bool version = false;
+    bool stats = false;  // --stats: one line of figures per scene as it ends
     std::optional<uint32_t> seed;
     std::string dataDir;              // "" = the default writable folder
     std::string assetsDir;            // "" = the built asset folder

@@ -1,6 +1,7 @@
 #include "engine/render/TextureCache.h"
 
 #include "engine/base/Log.h"
+#include "engine/core/AlphaMask.h"
 #include "engine/core/Director.h"
 #include "engine/render/GLRenderBackend.h"
 

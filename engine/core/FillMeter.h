@@ -1,0 +1,30 @@
+// How many screens of pixels a render queue fills: the area of its quads, each clipped to the
+// screen, over the screen's area. Measured on the CPU from the queue's own quads, so it counts
+// what is asked of the GPU whatever the backend does with it (1.0: every pixel once).
+#pragma once
+
+#include <cstddef>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/RenderQueue.h"
+
+namespace qe {
+
+// The area of `quad` inside the rectangle (0, 0)-(screen), in square design units.
+double clippedQuadArea(const Quad& quad, Size screen);
+
+// Screens filled by the quads of the commands from `firstCommand` on (custom commands count
+// nothing). 0 for an empty screen.
+double screensFilled(const RenderQueue& queue, size_t firstCommand, Size screen);
+
+// The largest figures of the frames of one stretch (a scene), steady and during fades apart.
+struct FillRecord {
+    unsigned long frames = 0;
+    size_t drawCallsMax = 0;
+    double fillMax = 0;
+    double fillFadeMax = 0;
+
+    void add(size_t drawCalls, double fill, bool fading);
+};
+
+}  // namespace qe
