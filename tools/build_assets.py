@@ -113,9 +113,13 @@ def main(argv=None):
         import picture_sizes
         picture_sizes.build(out, names)
 
+    # The sheet is for review, not for the game: it goes beside the asset folder, not into it.
+    stale = os.path.join(out, "contact-sheet.png")
+    if os.path.exists(stale):
+        os.remove(stale)
     if not args.no_sheet:
         import contact_sheet
-        contact_sheet.build(out, os.path.join(out, "contact-sheet.png"))
+        contact_sheet.build(out, os.path.join(os.path.dirname(out), "contact-sheet.png"))
 
     missing = [n for n in names if not os.path.exists(os.path.join(out, n))]
     if missing:

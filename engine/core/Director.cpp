@@ -58,6 +58,7 @@ void Director::enterScene(Scene* s) {
 
 void Director::exitScene(Scene* s) {
     if (!s) return;
+    releaseTextures_ = true;
     if (s->isRunning()) s->onExit();
     s->cleanup();
 }
@@ -176,6 +177,7 @@ void Director::finishFade() {
     fade_.drawnOut = nullptr;
     std::vector<std::shared_ptr<Scene>> out;
     out.swap(fade_.outgoing);
+    releaseTextures_ = true;
 }
 
 // ---- Frame loop ----
@@ -206,6 +208,12 @@ void Director::mainLoop(double realSeconds) {
     } else if (!queue_.emptyQueue()) {
         // Work queued outside a visit (drawing into render targets) still runs on time.
         backend_->execute(queue_);
+    }
+    // A scene has gone: its pictures go too. Only now, with the queue empty, since queued
+    // commands point at textures.
+    if (releaseTextures_) {
+        releaseTextures_ = false;
+        textureSource_->releaseUnused();
     }
 }
 

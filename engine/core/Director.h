@@ -13,6 +13,8 @@
 //    it was. Popping the last scene does nothing but log a warning.
 //  - replaceAllScenes(s, fade): like replaceScene, but every scene of the stack is stopped and
 //    released (the top one at the end of the fade).
+//  - After a scene has left (at the end of the frame, once the queue has run), the texture
+//    source lets go of the pictures nobody holds any more.
 //  Every touch a scene has claimed ends as a cancel (onTouchCancelled, not onTouchEnded) when
 //  the scene is covered by a push, replaced or popped; the finger's later moves and lift reach
 //  nobody.
@@ -151,6 +153,7 @@ class Director {
     std::function<bool(const Director&)> drawFilter_;
     bool frameDrawn_ = false;
     bool measureFill_ = false;
+    bool releaseTextures_ = false;
     double lastFill_ = 0;
     bool skipNextRealDelta_ = false;
     double totalTime_ = 0;

@@ -38,6 +38,8 @@ class TextureSource {
     virtual ~TextureSource() = default;
     // Never returns null: a missing or broken picture gives a placeholder texture.
     virtual TexturePtr load(const std::string& fileName) = 0;
+    // Lets go of the pictures nobody but the source holds (a scene has left).
+    virtual void releaseUnused() {}
 };
 
 }  // namespace qe

@@ -52,6 +52,7 @@ class TextureCache : public TextureSource {
     // Drops the textures nobody but the cache holds (a render queue that still has to draw one
     // holds it too, so it lives until drawn); their GPU objects go with them.
     void removeUnusedTextures();
+    void releaseUnused() override { removeUnusedTextures(); }
     // Drops every texture; the GPU objects of textures still held elsewhere live on until their
     // last holder lets go.
     void clear();

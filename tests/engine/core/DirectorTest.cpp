@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Input.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
 #include "engine/core/TestDriver.h"
 
 using namespace qe;
@@ -270,4 +276,72 @@ TEST(DirectorStack, ReplaceFromACallFuncWhileOtherNodesStillAct) {
     drv.advance(1.0);
     EXPECT_TRUE(weakFirst.expired());
     EXPECT_TRUE(weakLater.expired());
+}
+
+// A picture source that hands out one texture per name and forgets those only it holds when
+// asked to release the unused ones.
+namespace {
+struct CountingSource : TextureSource {
+    std::map<std::string, TexturePtr> held;
+    TexturePtr load(const std::string& name) override {
+        TexturePtr& t = held[name];
+        if (!t) {
+            t = std::make_shared<Texture>();
+            t->name = name;
+            t->pixelWidth = t->pixelHeight = 8;
+        }
+        return t;
+    }
+    void releaseUnused() override {
+        for (auto it = held.begin(); it != held.end();)
+            it = it->second.use_count() == 1 ? held.erase(it) : std::next(it);
+    }
+};
+}  // namespace
+
+// Pictures of a scene that has left are released at the end of the frame in which it went;
+// those the next scene shows stay.
+TEST(DirectorStack, PicturesOfALeftSceneAreReleased) {
+    enum class Leave { Replace, ReplaceWithFade, Pop };
+    for (Leave how : {Leave::Replace, Leave::ReplaceWithFade, Leave::Pop}) {
+        SCOPED_TRACE(int(how));
+        TestDriver driver;
+        auto source = std::make_shared<CountingSource>();
+        Director::instance().setTextureSource(source);
+        auto first = Scene::create();
+        first->addChild(Sprite::create("shared.png"));
+        first->addChild(Sprite::create("only-first.png"));
+        driver.run(first);
+        auto second = Scene::create();
+        second->addChild(Sprite::create("shared.png"));
+        if (how == Leave::Pop) {
+            Director::instance().pushScene(second);
+            driver.step();
+            first.reset();
+            second.reset();
+            auto top = Scene::create();
+            top->addChild(Sprite::create("only-top.png"));
+            Director::instance().pushScene(top);
+            top.reset();
+            driver.step();
+            EXPECT_EQ(source->held.count("only-top.png"), 1u);
+            Director::instance().popScene();
+            driver.step();
+            EXPECT_EQ(source->held.count("only-top.png"), 0u);
+            EXPECT_EQ(source->held.count("only-first.png"), 1u) << "still on the stack";
+            continue;
+        }
+        Director::instance().replaceScene(second, how == Leave::ReplaceWithFade ? 1.f : 0.f);
+        first.reset();
+        second.reset();
+        if (how == Leave::ReplaceWithFade) {
+            driver.advance(0.5);
+            EXPECT_EQ(source->held.count("only-first.png"), 1u) << "drawn during the fade";
+            driver.advance(0.6);
+        } else {
+            driver.step();
+        }
+        EXPECT_EQ(source->held.count("only-first.png"), 0u);
+        EXPECT_EQ(source->held.count("shared.png"), 1u);
+    }
 }
