@@ -545,7 +545,8 @@ void Node::removeAllListeners() {
 // ---- Drawing ----
 
 void Node::visit(RenderQueue& queue, const Affine& parentToWorld) {
-    if (!visible_) return;
+    // At scale 0 the node and everything under it collapse to nothing on screen.
+    if (!visible_ || scaleX_ == 0.f || scaleY_ == 0.f) return;
     Affine world = parentToWorld * nodeToParentTransform();
     sortChildren();
     size_t i = 0;

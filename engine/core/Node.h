@@ -175,8 +175,9 @@ class Node : public std::enable_shared_from_this<Node> {
     void removeAllListeners();
 
     // ---- Drawing ----
-    // Skips invisible nodes with their children; draws negative-z children, then draw(), then
-    // the other children. Subclasses that override it should add `using Node::visit;`.
+    // Skips invisible nodes and nodes at scale 0 with their children; draws negative-z
+    // children, then draw(), then the other children. Subclasses that override it should add `using
+    // Node::visit;`.
     virtual void visit(RenderQueue& queue, const Affine& parentToWorld);
     // Visits into the Director's current render queue with an identity parent transform (used
     // to draw one node into a render target).

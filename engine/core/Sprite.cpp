@@ -73,8 +73,22 @@ Quad Sprite::makeQuad(const Affine& m) const {
     return q;
 }
 
+namespace {
+
+// A quad at opacity 0 has colour (0, 0, 0, 0) on a premultiplied picture (and alpha 0 on a
+// straight one): it adds nothing, and where the blend keeps the destination as it is, drawing it
+// changes no pixel.
+bool drawsNothing(const Texture& t, BlendFunc b, uint8_t opacity) {
+    if (opacity != 0) return false;
+    if (b.dst != blend::OneMinusSrcAlpha && b.dst != blend::One) return false;
+    return t.premultiplied || b.src == blend::SrcAlpha || b.src == blend::Zero;
+}
+
+}  // namespace
+
 void Sprite::draw(RenderQueue& queue, const Affine& nodeToWorld) {
     if (!texture_ || contentSize().width <= 0 || contentSize().height <= 0) return;
+    if (drawsNothing(*texture_, blend_, opacity())) return;
     queue.addQuad(texture_.get(), ShaderKind::Textured, blend_, makeQuad(nodeToWorld));
 }
 

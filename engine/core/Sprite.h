@@ -41,6 +41,7 @@ class Sprite : public Node {
     // The quad draw() would emit under `nodeToWorld` (render helpers and tests use it).
     Quad makeQuad(const Affine& nodeToWorld) const;
     using Node::visit;
+    // Queues nothing at opacity 0 where the blend leaves the screen as it is.
     void draw(RenderQueue& queue, const Affine& nodeToWorld) override;
 
   private:

@@ -228,15 +228,46 @@ TEST_F(NodeDraw, VisibilityIsInheritedOpacityIsNot) {
     auto child = add(parent.get(), 7, 0);
     parent->setOpacity(0);
     driver->step();
+    // The parent at opacity 0 would change no pixel, so it queues nothing; its child is drawn.
     const auto& quads = driver->backend().lastFrameQuads();
-    ASSERT_EQ(quads.size(), 2u);
-    EXPECT_EQ(quads[0].bl.color.a, 0);
-    EXPECT_EQ(quads[1].bl.color, (Color4B{255, 255, 255, 255}));
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].bl.color, (Color4B{255, 255, 255, 255}));
+    EXPECT_EQ(drawnWidths(), (std::vector<float>{7}));
+    parent->setOpacity(1);
+    EXPECT_EQ(drawnWidths(), (std::vector<float>{100, 7}));
     parent->setVisible(false);
     EXPECT_TRUE(drawnWidths().empty());
     parent->setVisible(true);
     child->setVisible(false);
     EXPECT_EQ(drawnWidths(), (std::vector<float>{100}));
+}
+
+// What would change no pixel is not queued: a node at scale 0 with everything under it, and a
+// sprite at opacity 0 whose blend keeps the screen as it is. A blend that darkens the screen
+// (multiply) still draws at opacity 0.
+TEST_F(NodeDraw, WhatChangesNoPixelIsNotQueued) {
+    struct Case {
+        const char* what;
+        float scale;
+        uint8_t opacity;
+        BlendFunc blend;
+        std::vector<float> drawn;
+    } cases[] = {
+        {"scale 0 hides the child too", 0.f, 255, BlendFunc::premultiplied(), {}},
+        {"opacity 0, premultiplied", 1.f, 0, BlendFunc::premultiplied(), {7}},
+        {"opacity 0, additive", 1.f, 0, BlendFunc::additive(), {7}},
+        {"opacity 0, multiply", 1.f, 0, {blend::DstColor, blend::Zero}, {100, 7}},
+        {"opacity 1", 1.f, 1, BlendFunc::premultiplied(), {100, 7}},
+    };
+    for (const Case& c : cases) {
+        auto parent = add(scene.get(), 100, 0);
+        add(parent.get(), 7, 0);
+        parent->setScale(c.scale);
+        parent->setOpacity(c.opacity);
+        parent->setBlendFunc(c.blend);
+        EXPECT_EQ(drawnWidths(), c.drawn) << c.what;
+        parent->removeFromParent();
+    }
 }
 
 TEST_F(NodeDraw, SpriteQuadFollowsTransformFlipAndPremultipliedColour) {

@@ -136,8 +136,8 @@ TEST_F(PerfectTouch, ScaledSpriteIsSampledAtTheGivenNodePoint) {
     EXPECT_FALSE(TouchTest(sprite.get(), {15.f, 10.f}));
 }
 
-// Each read-back clears the target and the pixel read: a hit leaves nothing behind for the next call
-// on another sprite, and a miss does not stick either.
+// Each read-back clears the target and the pixel read: a hit leaves nothing behind for the next
+// call on another sprite, and a miss does not stick either.
 TEST_F(PerfectTouch, CallsInARowAreIndependent) {
     auto opaque = qe::Sprite::create(solid("opaque", 16, 16, {255, 255, 255, 255}));
     auto clear = qe::Sprite::create(solid("clear", 16, 16, {0, 0, 0, 0}));
