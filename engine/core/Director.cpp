@@ -53,12 +53,14 @@ Director::~Director() {
 // ---- Scenes ----
 
 void Director::enterScene(Scene* s) {
+    stirred_ = true;
     if (s && !s->isRunning()) s->onEnter();
 }
 
 void Director::exitScene(Scene* s) {
     if (!s) return;
     releaseTextures_ = true;
+    stirred_ = true;
     if (s->isRunning()) s->onExit();
     s->cleanup();
 }
@@ -224,9 +226,17 @@ void Director::stepFrame(double dt) {
         fade_.elapsed += dt;
         if (fade_.elapsed >= fade_.duration - Action::kTimeEpsilon) finishFade();
     }
-    if (stack_.empty()) return;
+    const bool wasFading = fade_.active;
+    if (stack_.empty()) {
+        quiet_ = false;
+        return;
+    }
     std::shared_ptr<Scene> top = stack_.back();
+    const bool stirredBefore = stirred_;
+    stirred_ = false;
     top->step(dt);
+    quiet_ = !wasFading && !fade_.active && !stirredBefore && !stirred_ && top->lastStepIdle() &&
+             queue_.emptyQueue() && top == stack_.back();
 }
 
 // ---- Resolution ----
@@ -263,12 +273,14 @@ Vec2 Director::designToFrame(Vec2 d) const {
 // ---- Input ----
 
 void Director::dispatchTouch(TouchPhase phase, int id, Vec2 location) {
+    stirred_ = true;
     if (stack_.empty() || fade_.active) return;
     std::shared_ptr<Scene> top = stack_.back();
     events_.dispatchTouch(top.get(), phase, id, location);
 }
 
 void Director::dispatchKey(KeyCode key, bool pressed) {
+    stirred_ = true;
     if (stack_.empty() || fade_.active) return;
     std::shared_ptr<Scene> top = stack_.back();
     events_.dispatchKey(top.get(), key, pressed);

@@ -79,6 +79,9 @@ class Director {
     }
     // Whether the frame of the last step was drawn.
     bool frameDrawn() const { return frameDrawn_; }
+    // The last step changed nothing on screen: no fade, no scene change, no input since the
+    // step before, no queued work, and the scene ran no action, update or timer.
+    bool lastFrameQuiet() const { return quiet_; }
     void stopAnimation() { animating_ = false; }
     void startAnimation();
     bool isAnimating() const { return animating_; }
@@ -152,6 +155,8 @@ class Director {
     unsigned drawEvery_ = 1;
     std::function<bool(const Director&)> drawFilter_;
     bool frameDrawn_ = false;
+    bool quiet_ = false;
+    bool stirred_ = true;  // input or a scene change since the last step
     bool measureFill_ = false;
     bool releaseTextures_ = false;
     double lastFill_ = 0;

@@ -27,6 +27,7 @@ void Scene::step(double dt) {
     time_ += dt;
 
     size_t n = acting_.size();
+    idle_ = n == 0 && updating_.empty();
     for (size_t i = 0; i < n; ++i) {
         if (Node* node = acting_[i]) node->stepActions(dt, frame_);
     }
@@ -39,7 +40,7 @@ void Scene::step(double dt) {
     }
     if (updatingHoles_) compact(updating_, false), updatingHoles_ = false;
 
-    scheduler_.dispatch(time_, frame_);
+    if (scheduler_.dispatch(time_, frame_) > 0) idle_ = false;
 }
 
 void Scene::addActing(Node* n) {

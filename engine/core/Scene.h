@@ -28,6 +28,9 @@ class Scene : public Node {
     // One frame: actions, then per-frame updates, then due timers. The Director calls it for
     // its top scene; tests may call it directly on a running scene.
     void step(double dt);
+    // The last step ran no action, per-frame update or timer: nothing in the scene changed by
+    // itself.
+    bool lastStepIdle() const { return idle_; }
 
   private:
     friend class Node;
@@ -42,6 +45,7 @@ class Scene : public Node {
     Scheduler scheduler_;
     std::vector<Node*> acting_;
     std::vector<Node*> updating_;
+    bool idle_ = false;
     bool actingHoles_ = false;
     bool updatingHoles_ = false;
 };

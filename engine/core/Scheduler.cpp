@@ -28,14 +28,16 @@ void Scheduler::disarm(TimerRecord& rec, double now) {
     rec.delayLeft = left > 0 ? left : 0;
 }
 
-void Scheduler::dispatch(double now, uint64_t frame) {
+size_t Scheduler::dispatch(double now, uint64_t frame) {
     const double limit = now + Action::kTimeEpsilon;
+    size_t fired = 0;
     for (;;) {
         auto it = entries_.begin();
         // Timers armed in this very frame wait for the next one, so a call-back that schedules
         // with delay 0 cannot loop within a frame.
         while (it != entries_.end() && it->due <= limit && it->rec->armedFrame >= frame) ++it;
-        if (it == entries_.end() || it->due > limit) return;
+        if (it == entries_.end() || it->due > limit) return fired;
+        ++fired;
         Entry e = *it;
         entries_.erase(it);
         TimerRecord& rec = *e.rec;

@@ -32,8 +32,8 @@ class Scheduler {
     void arm(Node* node, const std::shared_ptr<TimerRecord>& rec, double now, uint64_t frame);
     // Disarms `rec`, keeping its remaining time in delayLeft.
     void disarm(TimerRecord& rec, double now);
-    // Fires every timer due at `now` that was armed before `frame`.
-    void dispatch(double now, uint64_t frame);
+    // Fires every timer due at `now` that was armed before `frame`; returns how many fired.
+    size_t dispatch(double now, uint64_t frame);
     size_t armedCount() const { return entries_.size(); }
     // Process-wide order of (re)arming, which breaks ties between equal due times.
     static uint64_t nextSequence();

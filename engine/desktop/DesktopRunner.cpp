@@ -143,12 +143,20 @@ class EventPump {
                     if (isBackKey(e.key.keysym.sym)) director.dispatchKey(KeyCode::Back, false);
                     break;
                 case SDL_WINDOWEVENT:
+                    redraw_ = true;  // shown again, resized, exposed: the picture is needed
                     windowEvent(e.window);
                     break;
                 default:
                     break;
             }
         }
+    }
+
+    // A window event since the last call asks for the picture to be drawn again.
+    bool takeRedraw() {
+        bool r = redraw_;
+        redraw_ = false;
+        return r;
     }
 
   private:
@@ -195,6 +203,7 @@ class EventPump {
     const Window* window_;
     bool fingerDown_ = false;
     bool inBackground_ = false;
+    bool redraw_ = true;
 };
 
 void printUsage(FILE* out) {
@@ -351,6 +360,16 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     }
 
     EventPump pump(app, &window);
+    // A window redraws only when something may have changed (see Director::lastFrameQuiet), or
+    // was shown again; once a second all the same, for changes made from outside the frame.
+    unsigned quietFrames = 0;
+    if (!options.headless && !options.stats) {
+        director.setDrawFilter([&pump, &quietFrames](const Director& d) {
+            bool draw = pump.takeRedraw() || !d.lastFrameQuiet() || ++quietFrames >= 60;
+            if (draw) quietFrames = 0;
+            return draw;
+        });
+    }
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!g_quit) {
@@ -363,10 +382,12 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         frames.afterFrame(app.runningSceneName(), director, *gl);
         fades.afterFrame(app.runningSceneName(), director, *gl);
         stats.afterFrame(app.runningSceneName(), director, *gl);
-        if (!options.headless) window.context.swap();
+        if (!options.headless && director.frameDrawn()) window.context.swap();
         if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
-        // Without --fast a headless run keeps the pace of real time, like a window with vsync.
-        if (options.headless && !options.fast) {
+        // Without --fast a run keeps the pace of real time: a headless one as a window with
+        // vsync would, a window whose swap does not wait for vsync (or that drew nothing)
+        // by itself.
+        if (!options.fast) {
             auto next = now + std::chrono::duration<double>(director.animationInterval());
             std::this_thread::sleep_until(next);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -343,5 +344,44 @@ TEST(DirectorStack, PicturesOfALeftSceneAreReleased) {
         }
         EXPECT_EQ(source->held.count("only-first.png"), 0u);
         EXPECT_EQ(source->held.count("shared.png"), 1u);
+    }
+}
+
+// A frame is quiet only when nothing could have changed the picture: the scene ran no action,
+// update or timer, no input came, no fade ran and nothing was queued.
+TEST(DirectorStack, QuietFramesAreTheOnesWhereNothingHappened) {
+    TestDriver driver;
+    Director& d = Director::instance();
+    auto scene = Scene::create();
+    auto node = Node::create();
+    scene->addChild(node);
+    driver.run(scene);
+    driver.step();
+    driver.step();
+    EXPECT_TRUE(d.lastFrameQuiet()) << "an idle scene";
+
+    struct Stir {
+        const char* what;
+        std::function<void()> stir;
+    } stirs[] = {
+        {"an action",
+         [&] {
+             node->runAction(moveBy(0.5f, {10, 0}));
+         }},
+        {"a timer that fires", [&] { node->scheduleOnce([](float) {}, 0, "once"); }},
+        {"a touch",
+         [&] {
+             d.dispatchTouch(TouchPhase::Began, 0, {5, 5});
+         }},
+        {"a key", [&] { d.dispatchKey(KeyCode::Back, false); }},
+        {"queued work", [&] { d.renderQueue().addCustom([] {}); }},
+        {"a new scene with a fade", [&] { d.replaceScene(Scene::create(), 0.5f); }},
+    };
+    for (const Stir& s : stirs) {
+        s.stir();
+        driver.step();
+        EXPECT_FALSE(d.lastFrameQuiet()) << s.what;
+        driver.advance(1.0);
+        EXPECT_TRUE(d.lastFrameQuiet()) << s.what << ": quiet again once it is over";
     }
 }
