@@ -34,7 +34,8 @@ TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     premultiplyAlpha(image);
     // The mask is taken from the straight-alpha picture once, here, so the pixel-exact touch
     // test never has to read the GPU back.
-    std::shared_ptr<const AlphaMask> mask = AlphaMask::fromRgba(image.rgba.data(), image.width, image.height);
+    std::shared_ptr<const AlphaMask> mask =
+        AlphaMask::fromRgba(image.rgba.data(), image.width, image.height);
     // Without a renderer (tests with no GPU) there is no context to upload to: the texture
     // carries only its size.
     if (GLRenderBackend* backend = GLRenderBackend::active()) {
