@@ -13,7 +13,7 @@ namespace qe {
 // The area of `quad` inside the rectangle (0, 0)-(screen), in square design units.
 double clippedQuadArea(const Quad& quad, Size screen);
 
-// Screens filled by the quads of the commands from `firstCommand` on (custom commands count
+// Screens filled by the quads of the commands from `firstCommand` on (other commands count
 // nothing). 0 for an empty screen.
 double screensFilled(const RenderQueue& queue, size_t firstCommand, Size screen);
 

@@ -374,7 +374,7 @@ TEST(DirectorStack, QuietFramesAreTheOnesWhereNothingHappened) {
              d.dispatchTouch(TouchPhase::Began, 0, {5, 5});
          }},
         {"a key", [&] { d.dispatchKey(KeyCode::Back, false); }},
-        {"queued work", [&] { d.renderQueue().addCustom([] {}); }},
+        {"queued work", [&] { d.renderQueue().setColorMask(true, true, true, true); }},
         {"a new scene with a fade", [&] { d.replaceScene(Scene::create(), 0.5f); }},
     };
     for (const Stir& s : stirs) {

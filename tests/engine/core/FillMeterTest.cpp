@@ -45,11 +45,11 @@ TEST(FillMeter, QuadsAreClippedToTheScreen) {
     }
 }
 
-TEST(FillMeter, SumsEveryCommandFromTheFirstAskedAndSkipsCustomOnes) {
+TEST(FillMeter, SumsEveryCommandFromTheFirstAskedAndSkipsOtherKinds) {
     RenderQueue queue;
     Quad full = box(384, 512, 768, 1024);
     queue.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), full);
-    queue.addCustom([] {});
+    queue.setColorMask(true, true, true, true);
     Texture t;
     queue.addQuad(&t, ShaderKind::Textured, BlendFunc::premultiplied(), full);
     queue.addQuad(&t, ShaderKind::Textured, BlendFunc::premultiplied(), box(0, 0, 768, 1024));
