@@ -343,11 +343,13 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     // saves (or the figures --stats prints). --fade-frames also draws every frame of a fade and
     // every sixth frame between fades, for the picture before each fade. Render targets and
     // read-backs are queued work, which runs every frame.
+    // A frame that begins while a fade runs is drawn whole, the one where it ends included.
+    bool fadeAtFrameStart = false;
     if (options.headless && options.fast && !options.stats) {
         const bool fadeFrames = fades.enabled();
-        director.setDrawFilter([&frames, fadeFrames](const Director& d) {
+        director.setDrawFilter([&frames, &fadeAtFrameStart, fadeFrames](const Director& d) {
             return frames.wantsFrame(d) ||
-                   (fadeFrames && (d.isFading() || d.totalFrames() % 6 == 0));
+                   (fadeFrames && (fadeAtFrameStart || d.isFading() || d.totalFrames() % 6 == 0));
         });
     }
     SceneStats stats(options.stats);
@@ -377,6 +379,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         auto now = Clock::now();
         double real = std::chrono::duration<double>(now - last).count();
         last = now;
+        fadeAtFrameStart = director.isFading();
         director.mainLoop(real);
         app.afterUpdate(director.totalTime());
         frames.afterFrame(app.runningSceneName(), director, *gl);
