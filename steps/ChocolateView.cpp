@@ -176,27 +176,23 @@ void ChocolateView::touchBegan(qe::Vec2 p) {
 }
 
 void ChocolateView::touchMoved(qe::Vec2 p) {
-    if (dragChoco_) {
-        dragPiece_->setPosition(p);
-        if (dragPiece_->boundingBox().containsPoint(pan_->position())) dropChocolate();
-    } else if (dragSpoon_) {
-        spoon_->setPosition(p);
-        if (spoon_->boundingBox().containsPoint(pan_->position())) stir();
-    } else if (dragCandy_) {
-        candy_->setPosition(p);
-        // Judged by a probe below and left of the finger, where the candy's tip is.
-        dipProbe_->setPosition(p - design(kProbeOffset));
-        if (dipProbe_->boundingBox().containsPoint(pan_->position())) dip();
-    }
+    if (dragChoco_ || dragSpoon_ || dragCandy_) followTool(p);
 }
 
 void ChocolateView::touchEnded(qe::Vec2) {
-    if (dragChoco_)
-        chocolateBack();
-    else if (dragSpoon_)
-        spoonBack();
-    else if (dragCandy_)
-        candyBack();
+    if (!dragChoco_ && !dragSpoon_ && !dragCandy_) return;
+    dragChoco_ = dragSpoon_ = dragCandy_ = false;
+    letGoTool();
+}
+
+StepScene::Carry ChocolateView::intoPan(qe::Sprite* held, qe::Vec2 rest,
+                                        void (ChocolateView::*use)()) {
+    Carry c;
+    c.node = held;
+    c.rest = rest;
+    c.meets = boxContains(held, pan_);
+    c.onDrop = [this, use](int) { (this->*use)(); };
+    return c;
 }
 
 // ---- Stove ----
@@ -246,7 +242,13 @@ void ChocolateView::switchPage(qe::Sprite* arrow) {
 void ChocolateView::pickChocolate(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
-    pickUpTool(dragPiece_, options_[i - 1]->position());
+    // The piece goes back onto its plate, which shows it again once it is there.
+    Carry piece = intoPan(dragPiece_, options_[i - 1]->position(), &ChocolateView::dropChocolate);
+    piece.settle = [] { return qe::place({kReturnedX, kReturnedY}); };
+    piece.onLetGo = [option = options_[i - 1]](Carry&) {
+        option->runAction(qe::sequence(qe::delayTime(kGlideBackTime), qe::fadeTo(0.f, 255)));
+    };
+    pickUpTool(std::move(piece));
     dragPiece_->setTexture(numbered("C_P_%d.png", i));
     dragPiece_->setPosition(p);
     options_[i - 1]->setOpacity(0);  // the plate stays
@@ -281,22 +283,12 @@ void ChocolateView::dropChocolate() {
     unlockAfter(7.f);
 }
 
-void ChocolateView::chocolateBack() {
-    dragChoco_ = false;
-    putToolBack();
-    qe::Sprite* option = options_[chosen_ - 1];
-    dragPiece_->runAction(qe::sequence(qe::moveTo(kGlideBackTime, option->position()),
-                                       qe::place({kReturnedX, kReturnedY})));
-    option->runAction(qe::sequence(qe::delayTime(kGlideBackTime), qe::fadeTo(0.f, 255)));
-    unlockAfter(kGlideBackTime);
-}
-
 // ---- Stirring ----
 
 void ChocolateView::takeSpoon(qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
-    pickUpTool(spoon_, design(kSpoonRest));
+    pickUpTool(intoPan(spoon_, design(kSpoonRest), &ChocolateView::stir));
     spoon_->setPosition(p);
     dragSpoon_ = true;
 }
@@ -329,13 +321,6 @@ void ChocolateView::meltDone() {
     play_vocal();
 }
 
-void ChocolateView::spoonBack() {
-    dragSpoon_ = false;
-    putToolBack();
-    spoon_->runAction(qe::moveTo(kGlideBackTime, design(kSpoonRest)));
-    unlockAfter(kGlideBackTime);
-}
-
 // ---- Dipping ----
 
 void ChocolateView::moveOn() {
@@ -360,7 +345,13 @@ void ChocolateView::takeCandy(qe::Vec2 p) {
     page_ = kHeld;
     snd.PlayEffect("put_tool.mp3");
     lockTouch();
-    pickUpTool(candy_, design(kCandyRest));
+    Carry candy = intoPan(candy_, design(kCandyRest), &ChocolateView::dip);
+    // Judged by a probe below and left of the finger, where the candy's tip is.
+    candy.followers = {{dipProbe_, qe::Vec2{} - design(kProbeOffset)}};
+    candy.meets = boxContains(dipProbe_, pan_);
+    candy.upright = true;
+    candy.onLetGo = [this](Carry&) { page_ = kMelted; };
+    pickUpTool(std::move(candy));
     dragCandy_ = true;
     candy_->setPosition(p);
     candy_->runAction(qe::rotateTo(0.3f, -120.f));
@@ -383,13 +374,4 @@ void ChocolateView::dip() {
     scheduleToolDoneSound(4.5f);
     showNextButton(4.2f);
     unlockAfter(4.5f);
-}
-
-void ChocolateView::candyBack() {
-    page_ = kMelted;
-    dragCandy_ = false;
-    putToolBack();
-    candy_->runAction(qe::spawn(qe::moveTo(kGlideBackTime, design(kCandyRest)),
-                                qe::rotateTo(kGlideBackTime, 0.f)));
-    unlockAfter(kGlideBackTime);
 }

@@ -77,17 +77,16 @@ class ChocolateView : public StepScene {
     void switchPage(qe::Sprite* arrow);
     void pickChocolate(int i, qe::Vec2 p);
     void dropChocolate();
-    void chocolateBack();
     void takeSpoon(qe::Vec2 p);
     void stir();
     void meltDone();
-    void spoonBack();
     void moveOn();
     void takeCandy(qe::Vec2 p);
     void dip();
-    void candyBack();
 
     void unlockAfter(float seconds);
+    // A tool carried to the pan, `use`d there; let go early it glides back to `rest`.
+    Carry intoPan(qe::Sprite* held, qe::Vec2 rest, void (ChocolateView::*use)());
     void showPage(int first, float delay, float duration);
     void hidePage(int first, float delay, float duration);
     void playPan(int firstFrame, int lastFrame, float perFrame, bool forever);

@@ -204,6 +204,19 @@ void FillingView3::hintFrom(qe::Vec2 designFrom, float delay) {
     Gen.SetMoveInstruction(this, design(designFrom), mouldBack_->position(), delay);
 }
 
+StepScene::Carry FillingView3::intoMould(qe::Sprite* held, qe::Vec2 rest, qe::Vec2 hintFrom,
+                                         std::function<void(int)> use) const {
+    Carry c;
+    c.node = held;
+    c.rest = rest;
+    // Decided during the move: the moment the tool covers the mould it is used.
+    c.meets = boxContains(held, mouldBack_);
+    c.onDrop = std::move(use);
+    c.hintFrom = design(hintFrom);
+    c.hintTo = mouldBack_->position();
+    return c;
+}
+
 void FillingView3::unlockAfter(float seconds) {
     lockTouchFor(seconds);
 }
@@ -228,15 +241,7 @@ void FillingView3::touchBegan(qe::Vec2 p) {
 void FillingView3::touchMoved(qe::Vec2 p) {
     for (int t = 0; t < kTools; ++t) {
         if (!dragging_[t]) continue;
-        qe::Sprite* held = tool(Tool(t));
-        held->setPosition(p);
-        // Decided during the move: the moment the tool covers the mould it is used.
-        if (held->boundingBox().containsPoint(mouldBack_->position())) {
-            if (t == kDraggedStick)
-                placeStick();
-            else
-                pour(stage_);
-        }
+        followTool(p);
         return;
     }
 }
@@ -244,10 +249,8 @@ void FillingView3::touchMoved(qe::Vec2 p) {
 void FillingView3::touchEnded(qe::Vec2) {
     for (int t = 0; t < kTools; ++t) {
         if (!dragging_[t]) continue;
-        if (t == kDraggedStick)
-            stickBack();
-        else
-            toolBack(Tool(t));
+        dragging_[t] = false;
+        letGoTool();
     }
 }
 
@@ -256,7 +259,8 @@ void FillingView3::touchEnded(qe::Vec2) {
 void FillingView3::pickUp(Tool t) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
-    pickUpTool(tool(t), design(restPlace(int(t) + 1)));
+    pickUpTool(intoMould(tool(t), design(restPlace(int(t) + 1)), restPlace(int(t) + 1),
+                         [this](int) { pour(stage_); }));
     dragging_[t] = true;  // it stays where it is until the first move
 }
 
@@ -298,21 +302,16 @@ void FillingView3::slideSticksIn() {
     schedule([this](float dt) { Instuction(dt); }, kCueEvery, kCueRepeats, kCueFirst, "Instuction");
 }
 
-void FillingView3::toolBack(Tool t) {
-    dragging_[t] = false;
-    putToolBack();
-    const qe::Vec2 rest = restPlace(int(t) + 1);
-    tool(t)->runAction(qe::moveTo(kGlideBackTime, design(rest)));
-    unlockAfter(kGlideBackTime);
-    hintFrom(rest, kGlideBackTime);
-}
-
 // ---- The stick ----
 
 void FillingView3::pickStick(int i, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
-    pickUpTool(draggedStick_, design(shelfPlace(i)));
+    // The stick glides back to the shelf it came from, where the shelf shows again.
+    Carry stick = intoMould(draggedStick_, design(shelfPlace(i)), kStickHintFrom,
+                            [this](int) { placeStick(); });
+    stick.settle = [this] { return qe::callFunc([this] { showShelf(); }); };
+    pickUpTool(std::move(stick));
     dragging_[kDraggedStick] = true;
     shelf_[i - 1]->setVisible(false);
     const std::string picture = numbered("V3_Stick_%d.png", i);
@@ -335,16 +334,6 @@ void FillingView3::placeStick() {
     showNextButton(kStickSettles);
     scheduleToolDoneSound(kStickSettles);
     unlockAfter(kStickSettles);
-}
-
-void FillingView3::stickBack() {
-    dragging_[kDraggedStick] = false;
-    putToolBack();
-    draggedStick_->runAction(
-        qe::sequence(qe::moveTo(kGlideBackTime, design(shelfPlace(View3Stick))),
-                     qe::callFunc([this] { showShelf(); })));
-    unlockAfter(kGlideBackTime);
-    hintFrom(kStickHintFrom, kGlideBackTime);
 }
 
 void FillingView3::showShelf() {

@@ -77,8 +77,10 @@ class FillingView3 : public StepScene {
     void pour(int stage);
     void slideSticksIn();
     void placeStick();
-    void toolBack(Tool t);
-    void stickBack();
+    // A tool carried to the mould: used there, or let go and glided back to `rest` with the
+    // hint from `hintFrom` (design units) to the mould.
+    Carry intoMould(qe::Sprite* held, qe::Vec2 rest, qe::Vec2 hintFrom,
+                    std::function<void(int)> use) const;
     void showShelf();
 
     void hintFrom(qe::Vec2 designFrom, float delay);

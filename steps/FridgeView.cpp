@@ -288,14 +288,13 @@ void FridgeView::touchBegan(qe::Vec2 p) {
 }
 
 void FridgeView::touchMoved(qe::Vec2 p) {
-    if (!dragging_) return;
-    mould_->setPosition(p);
-    // Decided during the move: the moment the mould covers the door it goes in.
-    if (mould_->boundingBox().containsPoint(dropTarget_->position())) dropMould();
+    if (dragging_) followTool(p);
 }
 
 void FridgeView::touchEnded(qe::Vec2) {
-    if (dragging_) mouldBack();
+    if (!dragging_) return;
+    dragging_ = false;
+    letGoTool();
 }
 
 // ---- Stages ----
@@ -312,7 +311,16 @@ void FridgeView::openDoor() {
 void FridgeView::takeMould(qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
-    pickUpTool(mould_, design(kMouldReturn));
+    Carry mould;
+    mould.node = mould_;
+    mould.rest = design(kMouldReturn);
+    // Decided during the move: the moment the mould covers the door it goes in.
+    mould.meets = boxContains(mould_, dropTarget_);
+    mould.onDrop = [this](int) { dropMould(); };
+    // Let go early, the hand shows the way again from where the mould was let go.
+    mould.hintFromLetGo = true;
+    mould.hintTo = dropTarget_->position();
+    pickUpTool(std::move(mould));
     dragging_ = true;
     mould_->setPosition(p);
 }
@@ -335,14 +343,6 @@ void FridgeView::dropMould() {
                                                qe::scaleTo(0.7f, SCALE_RATIO_X, SCALE_RATIO_Y))));
     stage_ = kLoaded;
     unlockAfter(2.0f);
-}
-
-void FridgeView::mouldBack() {
-    dragging_ = false;
-    putToolBack();
-    mould_->runAction(qe::moveTo(kGlideBackTime, design(kMouldReturn)));
-    Gen.SetMoveInstruction(this, mould_->position(), dropTarget_->position(), kGlideBackTime);
-    unlockAfter(kGlideBackTime);
 }
 
 void FridgeView::pressButtonLook() {

@@ -83,7 +83,6 @@ class FridgeView : public StepScene {
     void openDoor();
     void takeMould(qe::Vec2 p);
     void dropMould();
-    void mouldBack();
     void startFreezing();
     void stopFreezing();
     void knockCoverOff();

@@ -153,14 +153,13 @@ void MakingView2::touchBegan(qe::Vec2 p) {
 }
 
 void MakingView2::touchMoved(qe::Vec2 p) {
-    if (!dragging_) return;
-    dragged_->setPosition(p);
-    // Decided during the move: the copy over the bowl's centre pours.
-    if (dragged_->boundingBox().containsPoint(bowlBack_->position())) pour();
+    if (dragging_) followTool(p);
 }
 
 void MakingView2::touchEnded(qe::Vec2) {
-    if (dragging_) putBack();
+    if (!dragging_) return;
+    dragging_ = false;
+    letGoTool();
 }
 
 void MakingView2::pickUp(int i, qe::Vec2 p) {
@@ -168,7 +167,23 @@ void MakingView2::pickUp(int i, qe::Vec2 p) {
     lockTouch();
     View2Flavour = i;
     picked_ = i;
-    pickUpTool(dragged_, fruits_[i - 1]->position());
+    // The held copy goes back to its fruit, which shows again once the copy is there.
+    Carry copy;
+    copy.node = dragged_;
+    copy.rest = fruits_[i - 1]->position();
+    // Decided during the move: the copy over the bowl's centre pours.
+    copy.meets = boxContains(dragged_, bowlBack_);
+    copy.onDrop = [this](int) { pour(); };
+    copy.glideTime = kBackTime;
+    copy.settle = [] { return qe::rotateTo(kBackTurn, 0.f); };
+    copy.unlockAfter = kBackLock;
+    copy.onLetGo = [this](Carry&) {
+        fruits_[picked_ - 1]->runAction(after(kBackLock, qe::show()));
+    };
+    copy.hintFrom = design(kHintFrom);
+    copy.hintTo = bowlBack_->position();
+    copy.hintDelay = kHintDelay;
+    pickUpTool(std::move(copy));
     dragged_->setTexture(numbered("V2_FB_%d.png", i));
     dragged_->setPosition(p);
     dragged_->setRotation(kHeldAngle);
@@ -210,15 +225,4 @@ void MakingView2::ShowPartical(float) {
     addChild(std::move(stream), kStreamZ);
     snd.PlayLoop("mix_water.mp3");
     scheduleStopSound(kStreamSound);
-}
-
-void MakingView2::putBack() {
-    dragging_ = false;
-    putToolBack();
-    qe::Sprite* fruit = fruits_[picked_ - 1];
-    dragged_->runAction(
-        qe::sequence(qe::moveTo(kBackTime, fruit->position()), qe::rotateTo(kBackTurn, 0.f)));
-    fruit->runAction(after(kBackLock, qe::show()));
-    hintToBowl();
-    lockTouchFor(kBackLock);
 }

@@ -56,7 +56,6 @@ class MakingView2 : public StepScene {
     void turnPage(qe::Sprite* arrow, int by);
     void pickUp(int i, qe::Vec2 p);
     void pour();
-    void putBack();
     void hintToBowl();
 
     Stage stage_ = Stage::Choosing;

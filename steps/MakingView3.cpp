@@ -168,16 +168,17 @@ void MakingView3::touchBegan(qe::Vec2 p) {
 void MakingView3::touchMoved(qe::Vec2 p) {
     for (int k = 1; k <= kTools; ++k) {
         if (!dragging_[k - 1]) continue;
-        copy(k)->setPosition(p);
-        // Decided during the move: the copy is used the moment it covers the bowl.
-        if (copy(k)->boundingBox().containsPoint(bowl_->position())) use(k);
+        followTool(p);
         return;
     }
 }
 
 void MakingView3::touchEnded(qe::Vec2) {
-    for (int k = 1; k <= kTools; ++k)
-        if (dragging_[k - 1]) glideBack(k);
+    for (int k = 1; k <= kTools; ++k) {
+        if (!dragging_[k - 1]) continue;
+        dragging_[k - 1] = false;
+        letGoTool();
+    }
 }
 
 // ---- Stages ----
@@ -186,7 +187,18 @@ void MakingView3::pickUp(int k, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
     tool(k)->setVisible(false);
-    pickUpTool(copy(k), design(restPlace(k)));
+    // The copy in the hand goes back to its tool, parks, and the tool shows again.
+    Carry held;
+    held.node = copy(k);
+    held.rest = design(restPlace(k));
+    // Decided during the move: the copy is used the moment it covers the bowl.
+    held.meets = boxContains(copy(k), bowl_);
+    held.onDrop = [this, k](int) { use(k); };
+    held.settle = [] { return qe::place({kCopyParkX, kCopyParkY}); };
+    held.onLetGo = [this, k](Carry&) { tool(k)->runAction(after(kGlideBackTime, qe::show())); };
+    held.hintFrom = design(restPlace(k));
+    held.hintTo = bowl_->position();
+    pickUpTool(std::move(held));
     copy(k)->setPosition(p);
     dragging_[k - 1] = true;
 }
@@ -256,14 +268,4 @@ void MakingView3::mix() {
 void MakingView3::mixingOver() {
     restingMixer_->setPosition(kMixerGoneX, kMixerGoneY);
     mixingDone_ = true;
-}
-
-void MakingView3::glideBack(int k) {
-    dragging_[k - 1] = false;
-    putToolBack();
-    copy(k)->runAction(qe::sequence(qe::moveTo(kGlideBackTime, design(restPlace(k))),
-                                    qe::place({kCopyParkX, kCopyParkY})));
-    tool(k)->runAction(after(kGlideBackTime, qe::show()));
-    unlockAfter(kGlideBackTime);
-    hintFrom(restPlace(k), kGlideBackTime);
 }

@@ -65,7 +65,6 @@ class MakingView3 : public StepScene {
     void fillBowl(int k);
     void mix();
     void mixingOver();
-    void glideBack(int k);
 
     void hintFrom(qe::Vec2 designFrom, float delay);
     void praiseAfter(float seconds);

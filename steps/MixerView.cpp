@@ -312,15 +312,13 @@ void MixerView::touchBegan(qe::Vec2 p) {
 }
 
 void MixerView::touchMoved(qe::Vec2 p) {
-    if (dragging_ == Tool::None) return;
-    toolSprite(dragging_)->setPosition(p);
-    if (dragging_ == Tool::Jar) parts_.jarFront->setPosition(p);
-    // Decided during the move: the moment the condition holds the tool is dropped.
-    if (dropReady(dragging_)) drop(dragging_);
+    if (dragging_ != Tool::None) followTool(p);
 }
 
 void MixerView::touchEnded(qe::Vec2) {
-    if (dragging_ != Tool::None) putBack(dragging_);
+    if (dragging_ == Tool::None) return;
+    dragging_ = Tool::None;
+    letGoTool();
 }
 
 // ---- Tools ----
@@ -350,22 +348,44 @@ void MixerView::pickUp(Tool tool, qe::Vec2 p) {
     lockTouch();
     dragging_ = tool;
     // A bowl may still be sliding in: it stops under the finger.
-    pickUpTool(toolSprite(tool), restOf(tool));
+    pickUpTool(carry(tool));
     if (tool >= Tool::Copy1) parts_.panel[int(tool) - int(Tool::Copy1)]->setVisible(false);
     toolSprite(tool)->setPosition(p);
     if (tool == Tool::Jar) parts_.jarFront->setPosition(p);
 }
 
-bool MixerView::dropReady(Tool tool) const {
-    const qe::Rect box = toolSprite(tool)->boundingBox();
+StepScene::Carry MixerView::carry(Tool tool) {
+    Parts& s = parts_;
+    Carry c;
+    c.node = toolSprite(tool);
+    c.rest = restOf(tool);
+    // Decided during the move: the moment the tool's box holds its target it is dropped.
     switch (tool) {
         case Tool::Lid:
-            return box.containsPoint(design(kLidTarget));
+            c.hintTo = design(kLidTarget);
+            c.meets = boxContains(c.node, c.hintTo);
+            break;
         case Tool::Jar:
-            return box.containsPoint(design(kJarPlace));
+            c.hintTo = design(kJarPlace);
+            c.meets = boxContains(c.node, c.hintTo);
+            c.followers = {{s.jarFront, {}}};
+            c.onLetGo = [front = s.jarFront, rest = c.rest](Carry&) {
+                front->runAction(qe::moveTo(kGlideBackTime, rest));
+            };
+            break;
         default:
-            return box.containsPoint(parts_.jarBack->position());
+            c.hintTo = s.jarBack->position();
+            c.meets = boxContains(c.node, s.jarBack);
+            break;
     }
+    c.onDrop = [this, tool](int) { drop(tool); };
+    if (tool >= Tool::Copy1) {
+        qe::Sprite* panel = s.panel[int(tool) - int(Tool::Copy1)];
+        c.settle = [] { return qe::place(kCopyBackUnscaled); };
+        c.onLetGo = [panel](Carry&) { panel->runAction(after(kGlideBackTime, qe::show())); };
+    }
+    c.hintFrom = c.rest;
+    return c;
 }
 
 void MixerView::drop(Tool tool) {
@@ -412,49 +432,6 @@ qe::Vec2 MixerView::restOf(Tool tool) const {
             break;
     }
     return {};
-}
-
-void MixerView::putBack(Tool tool) {
-    Parts& s = parts_;
-    dragging_ = Tool::None;
-    putToolBack();
-    qe::Sprite* sprite = toolSprite(tool);
-    qe::Vec2 rest, target = s.jarBack->position();
-    switch (tool) {
-        case Tool::FruitBowl:
-            rest = design(kFruitBowlAt);
-            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
-            break;
-        case Tool::IceBowl:
-            rest = design(kIceBowlAt);
-            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
-            break;
-        case Tool::Lid:
-            rest = design(kLidRest);
-            target = design(kLidTarget);
-            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
-            break;
-        case Tool::Jar:
-            rest = design(kJarAt);
-            target = design(kJarPlace);
-            sprite->runAction(qe::moveTo(kGlideBackTime, rest));
-            s.jarFront->runAction(qe::moveTo(kGlideBackTime, rest));
-            break;
-        case Tool::Copy1:
-        case Tool::Copy2:
-        case Tool::Copy3: {
-            qe::Sprite* panel = s.panel[int(tool) - int(Tool::Copy1)];
-            rest = panel->position();
-            sprite->runAction(
-                qe::sequence(qe::moveTo(kGlideBackTime, rest), qe::place(kCopyBackUnscaled)));
-            panel->runAction(after(kGlideBackTime, qe::show()));
-            break;
-        }
-        case Tool::None:
-            return;
-    }
-    lockTouchFor(kGlideBackTime);
-    hint(rest, target, kGlideBackTime);
 }
 
 // ---- Stages ----

@@ -95,9 +95,9 @@ class MixerView : public StepScene {
     qe::Sprite* toolSprite(Tool tool) const;
     void pickUp(Tool tool, qe::Vec2 p);
     // True when the dragged tool's drop condition holds.
-    bool dropReady(Tool tool) const;
+    // How `tool` is carried: its target, its rest place, the hint after a let-go.
+    Carry carry(Tool tool);
     void drop(Tool tool);
-    void putBack(Tool tool);
 
     void pourFruit();
     void pourIce();

@@ -162,14 +162,13 @@ void SelectionView::touchBegan(qe::Vec2 p) {
 }
 
 void SelectionView::touchMoved(qe::Vec2 p) {
-    if (!dragging_) return;
-    jug_->setPosition(p);
-    // Decided during the move: the moment the jug covers the mould, it pours.
-    if (jug_->boundingBox().containsPoint(mould_->position())) pour();
+    if (dragging_) followTool(p);
 }
 
 void SelectionView::touchEnded(qe::Vec2) {
-    if (dragging_) jugBack();
+    if (!dragging_) return;
+    dragging_ = false;
+    letGoTool();
 }
 
 // ---- Stages ----
@@ -218,7 +217,17 @@ void SelectionView::takeJug(qe::Vec2 p) {
     lockTouch();
     dragging_ = true;
     stage_ = Stage::Dragging;
-    pickUpTool(jug_, design(kJugRest));
+    Carry jug;
+    jug.node = jug_;
+    jug.rest = design(kJugRest);
+    // Decided during the move: the moment the jug covers the mould, it pours.
+    jug.meets = boxContains(jug_, mould_);
+    jug.onDrop = [this](int) { pour(); };
+    jug.glideTime = jug.unlockAfter = jug.hintDelay = kGlideBack;
+    jug.onLetGo = [this](Carry&) { stage_ = Stage::JugReady; };
+    jug.hintFrom = design(kJugRest);
+    jug.hintTo = design(mouldWaitPoint(View1Shape));
+    pickUpTool(std::move(jug));
     jug_->setPosition(p);
 }
 
@@ -239,15 +248,6 @@ void SelectionView::pour() {
     unlockTouchAfter(4.0f);
     scheduleToolDoneSound(4.0f);
     cueAfter(kCuePour, 0.5f);
-}
-
-void SelectionView::jugBack() {
-    dragging_ = false;
-    putToolBack();
-    stage_ = Stage::JugReady;
-    showJugHint(kGlideBack);
-    jug_->runAction(qe::moveTo(kGlideBack, design(kJugRest)));
-    unlockTouchAfter(kGlideBack);
 }
 
 void SelectionView::showJugHint(float delay) {

@@ -63,7 +63,6 @@ class SelectionView : public StepScene {
     void chooseShape(int n);
     void takeJug(qe::Vec2 p);
     void pour();
-    void jugBack();
     void showJugHint(float delay);
 
     Stage stage_ = Stage::ShapesArriving;

@@ -187,11 +187,71 @@ void StepScene::unlockTouch() {
 }
 
 qe::Node* StepScene::pickUpTool(qe::Node* tool, qe::Vec2 rest) {
+    Carry carry;
+    carry.node = tool;
+    carry.rest = rest;
+    return pickUpTool(std::move(carry));
+}
+
+qe::Node* StepScene::pickUpTool(Carry carry) {
+    qe::Node* tool = carry.node;
     tool->stopAllActions();
     Gen.ClearInstruction(this);
     carried_ = tool;
-    carriedRest_ = rest;
+    carriedRest_ = carry.rest;
+    carry_ = std::move(carry);
     return tool;
+}
+
+std::function<int()> StepScene::boxContains(qe::Node* tool, const qe::Node* target) {
+    return [tool, target] { return tool->boundingBox().containsPoint(target->position()) ? 1 : 0; };
+}
+
+std::function<int()> StepScene::boxContains(qe::Node* tool, qe::Vec2 point) {
+    return [tool, point] { return tool->boundingBox().containsPoint(point) ? 1 : 0; };
+}
+
+std::function<int()> StepScene::probeMeets(const qe::Node* probe,
+                                           std::vector<const qe::Node*> lines) {
+    return [probe, lines = std::move(lines)] {
+        const qe::Rect box = probe->boundingBox();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i]->isVisible() && box.intersectsRect(lines[i]->boundingBox()))
+                return int(i) + 1;
+        return 0;
+    };
+}
+
+void StepScene::followTool(qe::Vec2 p) {
+    if (!carried_) return;
+    carried_->setPosition(p);
+    for (const auto& [node, offset] : carry_.followers) node->setPosition(p + offset);
+    if (!carry_.meets) return;
+    const int target = carry_.meets();
+    if (target == 0) return;
+    // The description may be replaced by the drop (a tool handed on at once): keep this one.
+    const std::function<void(int)> onDrop = std::move(carry_.onDrop);
+    dropTool();
+    if (onDrop) onDrop(target);
+}
+
+void StepScene::letGoTool() {
+    if (!carried_) return;
+    Carry c = std::move(carry_);
+    carry_ = Carry{};
+    if (c.hintFromLetGo) c.hintFrom = carried_->position();
+    if (c.onLetGo) c.onLetGo(c);
+    qe::Node* tool = carried_;
+    carried_ = nullptr;
+    qe::ActionPtr glide = qe::moveTo(c.glideTime, c.rest);
+    if (c.upright) glide = qe::spawn(std::move(glide), qe::rotateTo(c.glideTime, 0.f));
+    if (c.settle) glide = qe::sequence(std::move(glide), c.settle());
+    tool->runAction(std::move(glide));
+    if (c.unlock)
+        c.unlock(c.unlockAfter);
+    else
+        lockTouchFor(c.unlockAfter);
+    if (c.hintFrom != c.hintTo) hint(c.hintFrom, c.hintTo, c.hintDelay);
 }
 
 void StepScene::dropTool() {
@@ -201,6 +261,7 @@ void StepScene::dropTool() {
 
 void StepScene::putToolBack() {
     carried_ = nullptr;
+    carry_ = Carry{};
 }
 
 void StepScene::glideToolBack(qe::Vec2 hintFrom, qe::Vec2 hintTo) {
@@ -208,6 +269,7 @@ void StepScene::glideToolBack(qe::Vec2 hintFrom, qe::Vec2 hintTo) {
     carried_->stopAllActions();
     carried_->runAction(qe::moveTo(kGlideBackTime, carriedRest_));
     carried_ = nullptr;
+    carry_ = Carry{};
     lockTouchFor(kGlideBackTime);
     if (hintFrom != hintTo) hint(hintFrom, hintTo, kGlideBackTime);
 }

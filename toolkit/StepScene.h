@@ -29,11 +29,12 @@
 // back key opens the exit popup (or, per row, leaves with code 2). While the popup is up the
 // scene is paused: no actions, timers or input.
 //
-// Carrying a tool: a scene calls pickUpTool(tool, rest) when the finger takes a tool (its own
-// movement stops there, so a tool still sliding in never fights the finger, and the hint hand
-// goes), moves it in touchMoved and decides a drop there (dropTool), and on a let-go before the
-// drop puts it back: its own glide-back, then putToolBack(), or the frame's glideToolBack(). A
-// cancel is never a drop.
+// Carrying a tool: when the finger takes a tool the scene describes it in a Carry (the node,
+// its rest place, its drop test, what the step does on the drop, how a let-go glides it back
+// and the hint after) and calls pickUpTool(carry): the tool's own movement stops there, so a
+// tool still sliding in never fights the finger, and the hint hand goes. The scene's
+// touchMoved calls followTool(p) (the tool at the finger, the drop decided there) and its
+// touchEnded letGoTool() (a tool not yet taken glides back). A cancel is never a drop.
 //
 // Touch lock: lockTouch() locks until unlockTouch(); lockTouchFor(s) locks and unlocks after s
 // seconds. Both replace any unlock still pending, so an earlier short lock never ends a later
@@ -48,8 +49,11 @@
 // StepScene::transition), or to leave some other way.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Layer.h"
 #include "toolkit/StepSceneTraits.h"
@@ -66,6 +70,39 @@ class StepScene : public qe::Layer {
     static constexpr float kGlideBackTime = 0.7f;
     static constexpr int kDoneEffectZ = 10;
     static constexpr int kToolFinishZ = 20;
+
+    // One carried tool, as the scene describes it at the pick-up.
+    struct Carry {
+        qe::Node* node = nullptr;  // follows the finger
+        qe::Vec2 rest;             // where a let-go glides it back (scene space)
+        // Nodes that follow the finger too, each at its offset from it (a cut probe, a front).
+        std::vector<std::pair<qe::Node*, qe::Vec2>> followers;
+        // Checked after each follow: 0 while the step is not met, else which of the step's
+        // targets takes the tool (1, 2, ...); onDrop gets it, the tool no longer carried.
+        std::function<int()> meets;
+        std::function<void(int)> onDrop;
+        // The let-go before the drop: onLetGo first (the scene's own state; it may change the
+        // hint), then the glide to `rest` in glideTime (turning upright too when `upright`),
+        // `settle` after it, the touch locked for unlockAfter seconds (or `unlock` does the
+        // scene's own lock), and the hint from hintFrom (the let-go place when hintFromLetGo)
+        // to hintTo after hintDelay, when the two differ.
+        float glideTime = kGlideBackTime;
+        bool upright = false;
+        std::function<qe::ActionPtr()> settle;
+        std::function<void(Carry&)> onLetGo;
+        float unlockAfter = kGlideBackTime;
+        std::function<void(float)> unlock;
+        qe::Vec2 hintFrom, hintTo;
+        float hintDelay = kGlideBackTime;
+        bool hintFromLetGo = false;
+    };
+    // Drop tests for Carry::meets. The tool's box contains the target's position (read at each
+    // test), or a point:
+    static std::function<int()> boxContains(qe::Node* tool, const qe::Node* target);
+    static std::function<int()> boxContains(qe::Node* tool, qe::Vec2 point);
+    // The probe's box meets a line that shows: the first such of `lines`, counted from 1.
+    static std::function<int()> probeMeets(const qe::Node* probe,
+                                           std::vector<const qe::Node*> lines);
 
     explicit StepScene(const std::string& sceneClass);
     ~StepScene() override;
@@ -144,6 +181,14 @@ class StepScene : public qe::Layer {
     // and it is the carried tool until dropTool or putToolBack; `rest` (scene space) is where
     // it goes back to. Returns the tool.
     qe::Node* pickUpTool(qe::Node* tool, qe::Vec2 rest);
+    // The same for a tool described in full; the frame then follows, drops and glides it.
+    qe::Node* pickUpTool(Carry carry);
+    // The carried tool (and its followers) at the finger, then its drop test: when it is met
+    // the tool is dropped and the carry's onDrop runs. Nothing when no tool is carried.
+    void followTool(qe::Vec2 p);
+    // A let-go before the drop: the carry's glide back, lock and hint (see Carry). Nothing when
+    // no tool is carried.
+    void letGoTool();
     // The step took the carried tool (decided during a move): it is no longer carried.
     void dropTool();
     // The scene has started its own glide back: the tool is no longer carried.
@@ -192,6 +237,7 @@ class StepScene : public qe::Layer {
     void buildBackground();
     qe::Node* carried_ = nullptr;
     qe::Vec2 carriedRest_;
+    Carry carry_;  // how the carried tool is followed, dropped and put back
     int drops_ = 0;
     float pendingNext_ = -1.f;  // showNextButton asked for before the panel was built
     float pendingNext2_ = -1.f;
