@@ -182,13 +182,13 @@ void AppleView::touchBegan(qe::Vec2 p) {
 }
 
 void AppleView::touchMoved(qe::Vec2 p) {
-    if (peelerActive_) peelerMoved(p);
-    if (knifeActive_) knifeMoved(p);
+    if (peelerActive_ || knifeActive_) followTool(p);
 }
 
 void AppleView::touchEnded(qe::Vec2) {
-    if (peelerActive_) peelerBack();
-    if (knifeActive_) knifeBack();
+    if (!peelerActive_ && !knifeActive_) return;
+    peelerActive_ = knifeActive_ = false;
+    letGoTool();
 }
 
 // ---- Peeling ----
@@ -197,16 +197,24 @@ void AppleView::takePeeler() {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
     peelerActive_ = true;
-    pickUpTool(parts_.peeler, parts_.peelerPanel->position());
-    parts_.peelerPanel->setVisible(false);
-    parts_.peeler->setVisible(true);
-}
-
-void AppleView::peelerMoved(qe::Vec2 p) {
-    parts_.peeler->setPosition(p);
+    Carry peeler;
+    peeler.node = parts_.peeler;
+    peeler.rest = parts_.peelerPanel->position();
     // Decided during the move, and only the stroke that is due counts.
     const int k = cutStep_;
-    if (parts_.peeler->boundingBox().containsPoint(design(kStroke[k - 1].target))) strokeDone(k);
+    peeler.meets = boxContains(parts_.peeler, design(kStroke[k - 1].target));
+    peeler.onDrop = [this, k](int) { strokeDone(k); };
+    // Let go early, the peeler goes back into its panel, which shows again.
+    peeler.settle = [] { return qe::place(kPeelerBackUnscaled); };
+    peeler.onLetGo = [panel = parts_.peelerPanel](Carry&) {
+        panel->runAction(after(kGlideBackTime, qe::show()));
+    };
+    peeler.hintFrom = peeler.rest;
+    peeler.hintTo = design(kStroke[k - 1].target);
+    peeler.hintDelay = 0.8f;
+    pickUpTool(std::move(peeler));
+    parts_.peelerPanel->setVisible(false);
+    parts_.peeler->setVisible(true);
 }
 
 void AppleView::strokeDone(int k) {
@@ -238,17 +246,6 @@ void AppleView::strokeDone(int k) {
     lockTouchFor(2.f);
 }
 
-void AppleView::peelerBack() {
-    Parts& s = parts_;
-    peelerActive_ = false;
-    putToolBack();
-    s.peeler->runAction(qe::sequence(qe::moveTo(kGlideBackTime, s.peelerPanel->position()),
-                                     qe::place(kPeelerBackUnscaled)));
-    s.peelerPanel->runAction(after(kGlideBackTime, qe::show()));
-    hint(s.peelerPanel->position(), design(kStroke[cutStep_ - 1].target), 0.8f);
-    lockTouchFor(kGlideBackTime);
-}
-
 // ---- Cutting ----
 
 void AppleView::takeKnife() {
@@ -256,7 +253,29 @@ void AppleView::takeKnife() {
     knifeActive_ = true;
     snd.PlayEffect("panal_tap.mp3");
     // A knife caught while it is still coming down stays in the hand.
-    pickUpTool(parts_.knife, design(kKnifeHome));
+    Parts& s = parts_;
+    Carry knife;
+    knife.node = s.knife;
+    knife.rest = design(kKnifeHome);
+    // The cut is judged by a probe beside the finger, which sits where it does by stage.
+    const qe::Vec2 offset = stage_ == Stage::Halving ? kProbeHalving : kProbeQuarter;
+    knife.followers = {{s.probe, design(offset)}};
+    knife.meets = probeMeets(s.probe, {s.dotLine, s.cutMark[0], s.cutMark[1]});
+    knife.onDrop = [this](int line) {
+        if (line == 1)
+            halve();
+        else
+            cutQuarter(line - 2);
+    };
+    knife.upright = true;
+    knife.onLetGo = [this](Carry& c) {
+        // Caught before the dotted line showed up, the knife still points at it.
+        qe::Sprite* line = stage_ == Stage::Halving ? parts_.dotLine : firstVisibleCutLine();
+        if (!line) return;
+        c.hintFrom = design(kKnifeHome);
+        c.hintTo = knifeHintEnd(line);
+    };
+    pickUpTool(std::move(knife));
     if (stage_ == Stage::Quarters) parts_.knife->runAction(qe::rotateBy(0.3f, -90.f));
 }
 
@@ -265,21 +284,6 @@ qe::Vec2 AppleView::knifeHintEnd(const qe::Sprite* mark) const {
     // probe on the mark, not on the mark itself.
     const qe::Vec2 offset = stage_ == Stage::Halving ? kProbeHalving : kProbeQuarter;
     return mark->position() - design(offset);
-}
-
-void AppleView::knifeMoved(qe::Vec2 p) {
-    Parts& s = parts_;
-    s.knife->setPosition(p);
-    const qe::Vec2 offset = stage_ == Stage::Halving ? kProbeHalving : kProbeQuarter;
-    s.probe->setPosition(p + design(offset));
-
-    const qe::Rect probe = s.probe->boundingBox();
-    if (s.dotLine->isVisible() && probe.intersectsRect(s.dotLine->boundingBox()))
-        halve();
-    else if (s.cutMark[0]->isVisible() && probe.intersectsRect(s.cutMark[0]->boundingBox()))
-        cutQuarter(0);
-    else if (s.cutMark[1]->isVisible() && probe.intersectsRect(s.cutMark[1]->boundingBox()))
-        cutQuarter(1);
 }
 
 void AppleView::halve() {
@@ -338,18 +342,6 @@ void AppleView::cutQuarter(int side) {
     if (s.cutMark[other]->isVisible())
         hint(design(kKnifeHome), knifeHintEnd(s.cutMark[other]), 1.5f);
     lockTouchFor(1.5f);
-}
-
-void AppleView::knifeBack() {
-    Parts& s = parts_;
-    knifeActive_ = false;
-    putToolBack();
-    s.knife->runAction(qe::spawn(qe::moveTo(kGlideBackTime, design(kKnifeHome)),
-                                 qe::rotateTo(kGlideBackTime, 0.f)));
-    lockTouchFor(kGlideBackTime);
-    // Caught before the dotted line showed up, the knife still points at it.
-    qe::Sprite* line = stage_ == Stage::Halving ? s.dotLine : firstVisibleCutLine();
-    if (line) hint(design(kKnifeHome), knifeHintEnd(line), kGlideBackTime);
 }
 
 // ---- Into the bowl ----

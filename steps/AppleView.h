@@ -77,15 +77,11 @@ class AppleView : public StepScene {
 
     // Peeling.
     void takePeeler();
-    void peelerMoved(qe::Vec2 p);
     void strokeDone(int k);
-    void peelerBack();
     // Cutting.
     void takeKnife();
-    void knifeMoved(qe::Vec2 p);
     void halve();
     void cutQuarter(int side);
-    void knifeBack();
     // Into the bowl.
     void intoBowl();
 

@@ -352,15 +352,13 @@ void FruitCutting::touchBegan(qe::Vec2 p) {
 }
 
 void FruitCutting::touchMoved(qe::Vec2 p) {
-    if (knifeDragging_) knifeMoved(p);
-    if (bowlDragging_) bowlMoved(p);
-    if (lidDragging_) lidMoved(p);
+    if (knifeDragging_ || bowlDragging_ || lidDragging_) followTool(p);
 }
 
 void FruitCutting::touchEnded(qe::Vec2) {
-    if (knifeDragging_) knifeBack();
-    if (bowlDragging_) bowlBack();
-    if (lidDragging_) lidBack();
+    if (!knifeDragging_ && !bowlDragging_ && !lidDragging_) return;
+    knifeDragging_ = bowlDragging_ = lidDragging_ = false;
+    letGoTool();
 }
 
 // ---- Choosing ----
@@ -406,23 +404,20 @@ void FruitCutting::choose(int k) {
 void FruitCutting::takeKnife() {
     Parts& s = parts_;
     // A knife caught on its way in stays in the hand.
-    pickUpTool(s.knife, design(kKnifeHome));
+    Carry knife;
+    knife.node = s.knife;
+    knife.rest = design(kKnifeHome);
+    knife.followers = {{s.probe, {designX(kProbeOffsetX), designY(kProbeOffsetY)}}};
+    // Only the due line of each half, and only while it shows; the right half first. Let go
+    // early, the knife goes home without a hint: the knife's own hint comes on its timer.
+    knife.meets = probeMeets(
+        s.probe, {s.line[kRight][cutStep_[kRight] - 1], s.line[kLeft][cutStep_[kLeft] - 1]});
+    knife.onDrop = [this](int line) { cut(line == 1 ? kRight : kLeft); };
+    pickUpTool(std::move(knife));
     s.knife->setLocalZOrder(kKnifeHeldZ);
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
     knifeDragging_ = true;
-}
-
-void FruitCutting::knifeMoved(qe::Vec2 p) {
-    Parts& s = parts_;
-    s.knife->setPosition(p);
-    s.probe->setPosition(p.x + designX(kProbeOffsetX), p.y + designY(kProbeOffsetY));
-    const qe::Rect probe = s.probe->boundingBox();
-    // Only the due line of each half, and only while it shows; the right half first.
-    for (Side side : {kRight, kLeft}) {
-        const qe::Sprite* line = s.line[side][cutStep_[side] - 1];
-        if (line->isVisible() && probe.intersectsRect(line->boundingBox())) return cut(side);
-    }
 }
 
 void FruitCutting::cut(Side side) {
@@ -473,13 +468,6 @@ void FruitCutting::lastCut() {
     Gen.PressButton(doneButton(), 1);
     particlesAfter("done.plist", kDoneBurstAt, 0.5f);
     lockTouchFor(2.f);
-}
-
-void FruitCutting::knifeBack() {
-    knifeDragging_ = false;
-    putToolBack();
-    parts_.knife->runAction(qe::moveTo(kGlideBackTime, design(kKnifeHome)));
-    lockTouchFor(kGlideBackTime);
 }
 
 // ---- Into the bowl ----
@@ -536,13 +524,15 @@ void FruitCutting::takeBowl() {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
     bowlDragging_ = true;
-    pickUpTool(parts_.bowl, design(kBowlSmallAt));
+    Carry bowl;
+    bowl.node = parts_.bowl;
+    bowl.rest = design(kBowlSmallAt);
+    bowl.meets = boxContains(parts_.bowl, parts_.cup);
+    bowl.onDrop = [this](int) { pourBowl(); };
+    // Back on the counter, with its shadow again.
+    bowl.settle = [b = parts_.bowl] { return qe::callFunc([b] { b->setOpacity(255); }); };
+    pickUpTool(std::move(bowl));
     parts_.bowl->setOpacity(0);  // lifted: no shadow under it
-}
-
-void FruitCutting::bowlMoved(qe::Vec2 p) {
-    parts_.bowl->setPosition(p);
-    if (parts_.bowl->boundingBox().containsPoint(parts_.cup->position())) pourBowl();
 }
 
 void FruitCutting::pourBowl() {
@@ -565,25 +555,16 @@ void FruitCutting::pourBowl() {
     lockTouchFor(4.5f);
 }
 
-void FruitCutting::bowlBack() {
-    Parts& s = parts_;
-    bowlDragging_ = false;
-    putToolBack();
-    s.bowl->runAction(qe::sequence(qe::moveTo(kGlideBackTime, design(kBowlSmallAt)),
-                                   qe::callFunc([bowl = s.bowl] { bowl->setOpacity(255); })));
-    lockTouchFor(kGlideBackTime);
-}
-
 void FruitCutting::takeLid() {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
     lidDragging_ = true;
-    pickUpTool(parts_.lidPanel, design(kLidPanelHome));
-}
-
-void FruitCutting::lidMoved(qe::Vec2 p) {
-    parts_.lidPanel->setPosition(p);
-    if (parts_.lidPanel->boundingBox().containsPoint(design(kLidTarget))) closeLid();
+    Carry lid;
+    lid.node = parts_.lidPanel;
+    lid.rest = design(kLidPanelHome);
+    lid.meets = boxContains(parts_.lidPanel, design(kLidTarget));
+    lid.onDrop = [this](int) { closeLid(); };
+    pickUpTool(std::move(lid));
 }
 
 void FruitCutting::closeLid() {
@@ -600,11 +581,4 @@ void FruitCutting::closeLid() {
     lockTouchFor(1.f);
     showNextButton(0.2f);
     particlesAfter("done.plist", kDoneBurstAt, 0.5f);
-}
-
-void FruitCutting::lidBack() {
-    lidDragging_ = false;
-    putToolBack();
-    parts_.lidPanel->runAction(qe::moveTo(kGlideBackTime, design(kLidPanelHome)));
-    lockTouchFor(kGlideBackTime);
 }

@@ -107,20 +107,14 @@ class FruitCutting : public StepScene {
     void choose(int k);
     // Cutting.
     void takeKnife();
-    void knifeMoved(qe::Vec2 p);
     void cut(Side side);
     void lastCut();
-    void knifeBack();
     // Into the bowl, and in level 2 into the cup.
     void tip();
     void takeBowl();
-    void bowlMoved(qe::Vec2 p);
     void pourBowl();
-    void bowlBack();
     void takeLid();
-    void lidMoved(qe::Vec2 p);
     void closeLid();
-    void lidBack();
 
     void dressHalves(int fruit);
     void particlesAfter(const char* file, qe::Vec2 at, float seconds);
