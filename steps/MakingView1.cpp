@@ -170,44 +170,13 @@ void MakingView1::touchBegan(qe::Vec2 p) {
 }
 
 void MakingView1::touchMoved(qe::Vec2 p) {
-    switch (dragging_) {
-        case Tool::None:
-            break;
-        case Tool::Knife:
-            knifeMoved(p);
-            break;
-        case Tool::Jug:
-            jugMoved(p);
-            break;
-        case Tool::KettleToStove:
-            kettleToStoveMoved(p);
-            break;
-        case Tool::KettleToBowl:
-            kettleToBowlMoved(p);
-            break;
-        case Tool::Spoon:
-            spoonMoved(p);
-            break;
-        case Tool::Item1:
-            itemMoved(1, p);
-            break;
-        case Tool::Item2:
-            itemMoved(2, p);
-            break;
-        case Tool::Item3:
-            itemMoved(3, p);
-            break;
-        case Tool::Item4:
-            itemMoved(4, p);
-            break;
-    }
+    if (dragging_ != Tool::None) followTool(p);
 }
 
 void MakingView1::touchEnded(qe::Vec2) {
     if (dragging_ == Tool::None) return;
-    const Tool which = dragging_;
     dragging_ = Tool::None;
-    release(which);
+    letGoTool();
 }
 
 bool MakingView1::pickUp(qe::Sprite* tool, qe::Vec2 p, Tool which) {
@@ -216,45 +185,81 @@ bool MakingView1::pickUp(qe::Sprite* tool, qe::Vec2 p, Tool which) {
     toolLock_ = true;
     dragging_ = which;
     // The carried sprite stops its own movement (the knife may still be sliding in).
-    const Carried c = carried(which);
-    pickUpTool(c.node, c.rest);
+    pickUpTool(carry(which));
     return true;
 }
 
-MakingView1::Carried MakingView1::carried(Tool which) const {
+// The release rule: a tool let go before its step was done glides back in 0.7 s, the hint to
+// its target comes back and the same step is due again.
+StepScene::Carry MakingView1::carry(Tool which) {
+    Parts& s = parts_;
+    Carry c;
+    c.unlock = [this](float seconds) { unlockToolsAfter(seconds); };
+    const auto into = [&c](qe::Sprite* tool, qe::Vec2 rest, const qe::Node* target) {
+        c.node = tool;
+        c.rest = rest;
+        c.meets = boxContains(tool, target);
+        c.hintFrom = rest;
+        c.hintTo = target->position();
+    };
     switch (which) {
-        case Tool::Knife:
-            return {parts_.knife, design(kKnifeHome)};
+        case Tool::Knife: {
+            c.node = s.knife;
+            c.rest = c.hintFrom = design(kKnifeHome);
+            // Only the due line counts, judged by the probe beside the finger.
+            const int k = subStep_;
+            c.followers = {{s.probe, design(kProbeOffset)}};
+            c.meets = probeMeets(s.probe, {s.cutLine[k - 1]});
+            c.onDrop = [this, k](int) { makeCut(k); };
+            c.hintTo = s.cutLine[k - 1]->position();
+            break;
+        }
         case Tool::Jug:
-            return {parts_.jug, design(kJugRest)};
+            into(s.jug, design(kJugRest), s.kettle);
+            c.onDrop = [this](int) { pourJug(); };
+            c.onLetGo = [this](Carry& back) {
+                // The kettle's lid closes again, and the hand starts level with the jug.
+                parts_.kettleLid->runAction(qe::rotateTo(0.2f, 0));
+                back.hintFrom = {designX(kJugRest.x), parts_.jug->position().y};
+                back.hintTo = {designX(kKettleRest.x), parts_.kettle->position().y};
+            };
+            break;
         case Tool::KettleToStove:
-            return {parts_.kettle, design(kKettleRest)};
+            c.node = s.kettle;
+            c.rest = design(kKettleRest);
+            c.meets = boxContains(s.kettle, design(kStoveTarget));
+            c.onDrop = [this](int) { kettleOnStove(); };
+            c.hintFromLetGo = true;
+            c.hintTo = design(kStoveTarget);
+            break;
         case Tool::KettleToBowl:
-            return {parts_.kettle, design(kKettleOffStove)};
+            into(s.kettle, design(kKettleOffStove), s.bowl);
+            c.onDrop = [this](int) { pourKettle(); };
+            c.hintTo = design(kBowlServe);
+            break;
         case Tool::Spoon:
-            return {parts_.spoon, design(kSpoonRest)};
+            into(s.spoon, design(kSpoonRest), s.bowl);
+            c.onDrop = [this](int) { stir(); };
+            break;
         case Tool::Item1:
         case Tool::Item2:
         case Tool::Item3:
         case Tool::Item4: {
             const int n = int(which) - int(Tool::Item1);
-            return {parts_.handItem[n], design(kShelfPoint[n])};
+            into(s.handItem[n], design(kShelfPoint[n]), s.jar);
+            c.onDrop = [this, n](int) { useItem(n + 1); };
+            // Back onto the shelf, where the shelf picture takes its place again.
+            c.hintFrom = s.shelfItem[n]->position();
+            c.settle = [] { return qe::place(kHandItemBackUnscaled); };
+            c.onLetGo = [shelf = s.shelfItem[n]](Carry&) {
+                shelf->runAction(qe::sequence(qe::delayTime(0.7f), qe::show()));
+            };
+            break;
         }
         case Tool::None:
             break;
     }
-    return {nullptr, {}};
-}
-
-void MakingView1::glideBack(qe::Sprite* tool, qe::Vec2 rest, qe::Vec2 hintFrom, qe::Vec2 hintTo,
-                            qe::ActionPtr then) {
-    if (then)
-        tool->runAction(qe::sequence(qe::moveTo(kGlideBackTime, rest), std::move(then)));
-    else
-        tool->runAction(qe::moveTo(kGlideBackTime, rest));
-    putToolBack();
-    hint(hintFrom, hintTo, kGlideBackTime);
-    unlockToolsAfter(kGlideBackTime);
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,18 +133,15 @@ class MakingView1 : public StepScene {
     void blendingBegan(qe::Vec2 p);
 
     // Stage 1.
-    void knifeMoved(qe::Vec2 p);
     void makeCut(int k);
     void tipIntoBowl();
     // Stage 2.
-    void jugMoved(qe::Vec2 p);
-    void kettleToStoveMoved(qe::Vec2 p);
-    void kettleToBowlMoved(qe::Vec2 p);
-    void spoonMoved(qe::Vec2 p);
+    void pourJug();
+    void kettleOnStove();
+    void pourKettle();
     void takeOffStove();
     void stir();
     // Stage 3.
-    void itemMoved(int n, qe::Vec2 p);
     void useItem(int n);
     void squeezeLemon();
     void squeezeOnce();
@@ -153,18 +150,9 @@ class MakingView1 : public StepScene {
     // Picks up `tool` when the tool lock is off and p is in its box: tap sound, tool lock on,
     // hint hand removed. False when nothing was picked up.
     bool pickUp(qe::Sprite* tool, qe::Vec2 p, Tool which);
-    struct Carried {
-        qe::Node* node;
-        qe::Vec2 rest;
-    };
-    // The sprite the finger carries for `which` and where a let-go sends it.
-    Carried carried(Tool which) const;
-    // A tool let go before its step was done.
-    void release(Tool which);
-    // Back to `rest` in 0.7 s (then `then`, if given); the hint from `hintFrom` to `hintTo` and
-    // the tool lock's release 0.7 s later.
-    void glideBack(qe::Sprite* tool, qe::Vec2 rest, qe::Vec2 hintFrom, qe::Vec2 hintTo,
-                   qe::ActionPtr then = nullptr);
+    // How the tool for `which` is carried: the sprite, where a let-go sends it, its drop and
+    // the hint after a let-go; the tool lock (not the touch lock) holds through the glide.
+    Carry carry(Tool which);
     void unlockToolsAfter(float seconds);
     void effectAfter(int effectCase, float seconds);
     void finishAndPraiseAfter(qe::Vec2 at, float seconds);

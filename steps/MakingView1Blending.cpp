@@ -61,12 +61,6 @@ void MakingView1::blendingBegan(qe::Vec2 p) {
     if (lemonReady_ && parts_.handItem[2]->boundingBox().containsPoint(p)) squeezeLemon();
 }
 
-void MakingView1::itemMoved(int n, qe::Vec2 p) {
-    qe::Sprite* item = parts_.handItem[n - 1];
-    item->setPosition(p);
-    if (item->boundingBox().containsPoint(parts_.jar->position())) useItem(n);
-}
-
 void MakingView1::useItem(int n) {
     dragging_ = Tool::None;
     dropTool();
@@ -153,50 +147,4 @@ void MakingView1::squeezeOnce() {
                                  }),
                                  qe::removeSelf()));
     addChild(std::move(drip));
-}
-
-// ---------------------------------------------------------------------------------------------
-// The release rule: a tool let go before its step was done glides back in 0.7 s, the hint to
-// its target comes back and the same step is due again.
-
-void MakingView1::release(Tool which) {
-    const qe::Vec2 jarAt = parts_.jar->position();
-    switch (which) {
-        case Tool::None:
-            break;
-        case Tool::Knife:
-            glideBack(parts_.knife, design(kKnifeHome), design(kKnifeHome),
-                      parts_.cutLine[subStep_ - 1]->position());
-            break;
-        case Tool::Jug: {
-            const qe::Vec2 hintFrom(designX(kJugRest.x), parts_.jug->position().y);
-            parts_.kettleLid->runAction(qe::rotateTo(0.2f, 0));
-            glideBack(parts_.jug, design(kJugRest), hintFrom,
-                      qe::Vec2(designX(kKettleRest.x), parts_.kettle->position().y));
-            break;
-        }
-        case Tool::KettleToStove:
-            glideBack(parts_.kettle, design(kKettleRest), parts_.kettle->position(),
-                      design(kStoveTarget));
-            break;
-        case Tool::KettleToBowl:
-            glideBack(parts_.kettle, design(kKettleOffStove), design(kKettleOffStove),
-                      design(kBowlServe));
-            break;
-        case Tool::Spoon:
-            glideBack(parts_.spoon, design(kSpoonRest), design(kSpoonRest),
-                      parts_.bowl->position());
-            break;
-        case Tool::Item1:
-        case Tool::Item2:
-        case Tool::Item3:
-        case Tool::Item4: {
-            const int n = int(which) - int(Tool::Item1);
-            // Back onto the shelf, where the shelf picture takes its place again.
-            glideBack(parts_.handItem[n], design(kShelfPoint[n]), parts_.shelfItem[n]->position(),
-                      jarAt, qe::place(kHandItemBackUnscaled));
-            parts_.shelfItem[n]->runAction(qe::sequence(qe::delayTime(0.7f), qe::show()));
-            break;
-        }
-    }
 }

@@ -48,9 +48,7 @@ void MakingView1::boilingBegan(qe::Vec2 p) {
     }
 }
 
-void MakingView1::jugMoved(qe::Vec2 p) {
-    parts_.jug->setPosition(p);
-    if (!parts_.jug->boundingBox().containsPoint(parts_.kettle->position())) return;
+void MakingView1::pourJug() {
     dragging_ = Tool::None;
     dropTool();
     parts_.jug->runAction(qe::sequence(qe::moveTo(0.2f, design(kJugPour)), qe::rotateTo(0.3f, 70),
@@ -74,9 +72,7 @@ void MakingView1::jugMoved(qe::Vec2 p) {
     unlockToolsAfter(4.f);
 }
 
-void MakingView1::kettleToStoveMoved(qe::Vec2 p) {
-    parts_.kettle->setPosition(p);
-    if (!parts_.kettle->boundingBox().containsPoint(design(kStoveTarget))) return;
+void MakingView1::kettleOnStove() {
     dragging_ = Tool::None;
     dropTool();
     parts_.kettle->runAction(qe::moveTo(0.2f, design(kStoveTarget)));
@@ -106,9 +102,7 @@ void MakingView1::takeOffStove() {
     unlockToolsAfter(1.6f);
 }
 
-void MakingView1::kettleToBowlMoved(qe::Vec2 p) {
-    parts_.kettle->setPosition(p);
-    if (!parts_.kettle->boundingBox().containsPoint(parts_.bowl->position())) return;
+void MakingView1::pourKettle() {
     dragging_ = Tool::None;
     dropTool();
     Gen.FillAction(parts_.kettle, design(kKettlePour), -1, 70);
@@ -143,11 +137,6 @@ void MakingView1::SetClock(float) {
         qe::sequence(qe::delayTime(4.2f), qe::moveTo(0.3f, design(kSpoonRest))));
     hint(design(kSpoonRest), parts_.bowl->position(), 4.5f);
     unlockToolsAfter(4.5f);
-}
-
-void MakingView1::spoonMoved(qe::Vec2 p) {
-    parts_.spoon->setPosition(p);
-    if (parts_.spoon->boundingBox().containsPoint(parts_.bowl->position())) stir();
 }
 
 void MakingView1::stir() {

@@ -31,16 +31,6 @@ void MakingView1::cuttingBegan(qe::Vec2 p) {
     if (doneButton()->boundingBox().containsPoint(p)) tipIntoBowl();
 }
 
-void MakingView1::knifeMoved(qe::Vec2 p) {
-    parts_.knife->setPosition(p);
-    parts_.probe->setPosition(p + design(kProbeOffset));
-    const int k = subStep_;
-    if (k < 1 || k > kCuts) return;
-    // Only the due line counts.
-    if (parts_.probe->boundingBox().intersectsRect(parts_.cutLine[k - 1]->boundingBox()))
-        makeCut(k);
-}
-
 void MakingView1::makeCut(int k) {
     dragging_ = Tool::None;
     dropTool();
