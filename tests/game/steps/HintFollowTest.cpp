@@ -2,12 +2,19 @@
 // let go, the tool it shows is taken by its step (a drop, not a glide back); a hand that taps,
 // tapped where it taps, moves the step on. A table over every scene of every level and every
 // choice that changes the layout.
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/SceneFlow.h"
+#include "engine/storage/KeyValueStore.h"
 #include "steps/ChocolateView.h"
+#include "steps/FillingView4.h"
 #include "steps/FridgeView.h"
+#include "steps/MakingView1.h"
+#include "steps/MixerView.h"
 #include "tests/game/GameTestSupport.h"
+#include "toolkit/GeneratorClass.h"
 #include "toolkit/StepScene.h"
 
 using gametest::GameTest;
@@ -55,7 +62,88 @@ std::vector<Case> cases() {
     for (int l = 1; l <= 3; ++l)
         add(
             "ChocolateView", l, [] {}, {}, 0, true);
+    // Hands that tap: the freezer's door and button followed from the first hint, the stove's
+    // knob, the level-four cup and machines (a flavour made already fills the cup, one not made
+    // yet is made).
+    for (int l = 1; l <= 3; ++l) add("FridgeView", l, [] {});
+    for (int l = 1; l <= 3; ++l) add("ChocolateView", l, [] {});
+    add("FillingView4", 4, [] { IsCupDone = false; });
+    for (int f = 1; f <= 6; ++f) {
+        for (bool made : {true, false}) {
+            add("FillingView4", 4, [f, made] {
+                IsCupDone = true;
+                View4Fruit = f;
+                // Read from the store when the scene is built.
+                qe::KeyValueStore::shared().setBool(FillingView4::flavourKey(f), made);
+            });
+        }
+    }
     return out;
+}
+
+// What a tap on a tapping hand must change: the scene's stage, the next button, the scene.
+std::string progress(StepScene* scene) {
+    std::string out = std::to_string(reinterpret_cast<std::uintptr_t>(scene));
+    auto shown = [](qe::Sprite* b) { return b && b->scale() > 0.f ? "+" : "-"; };
+    out += shown(scene->nextButton());
+    out += shown(scene->nextButton2());
+    if (auto* v = dynamic_cast<FridgeView*>(scene)) out += " stage " + std::to_string(v->stage());
+    if (auto* v = dynamic_cast<ChocolateView*>(scene)) out += v->ready() ? " ready" : " cold";
+    if (auto* v = dynamic_cast<MixerView*>(scene))
+        out += " blend " + std::to_string(v->blendState());
+    if (auto* v = dynamic_cast<MakingView1*>(scene))
+        out += " step " + std::to_string(v->subStep()) + (v->lemonReady() ? " lemon" : "");
+    return out;
+}
+
+// The hand the scene shows now: the frame's hint hand, or the level-four cup's own pointing
+// hand while it is on screen.
+qe::Node* handOnScreen(StepScene* scene) {
+    qe::Node* hand = scene->getChildByTag(GeneratorClass::kHintTag);
+    if (hand && hand->isVisible() &&
+        !near(hand->position(), {GeneratorClass::kHintParkX, GeneratorClass::kHintParkY}))
+        return hand;
+    if (auto* v = dynamic_cast<FillingView4*>(scene)) {
+        qe::Node* own = v->pointingHand();
+        const qe::Vec2 at = own->position();
+        if (own->isVisible() && at.x >= 0 && at.x <= 768 && at.y >= 0 && at.y <= 1024) return own;
+    }
+    return nullptr;
+}
+
+enum class HandKind { None, Drags, Taps };
+
+// Waits for a hand (up to 10 s), then watches it: one that comes to rest away from where its
+// round started drags (from, to); one that stays where it shows taps there (from).
+// Where the hand's finger points: the tip of "hand.png" (the frame's hands are anchored there;
+// a scene's own hand may be turned about its middle).
+qe::Vec2 fingerTip(const qe::Node* hand) {
+    const qe::Size size = hand->contentSize();
+    return hand->convertToWorldSpace({0.4f * size.width, 0.9f * size.height});
+}
+
+HandKind watchHand(qe::TestDriver& drv, StepScene* scene, qe::Vec2& from, qe::Vec2& to) {
+    qe::Node* hand = nullptr;
+    for (int f = 0; f < 600 && !(hand = handOnScreen(scene)); ++f) drv.step();
+    if (!hand) return HandKind::None;
+    if (hand->tag() != GeneratorClass::kHintTag) {
+        // A scene's own hand stays where it is and taps with its finger.
+        drv.step(5);
+        from = to = fingerTip(hand);
+        return HandKind::Taps;
+    }
+    from = hand->position();
+    qe::Vec2 last = from;
+    int still = 0;
+    for (int f = 0; f < 120 && still < 5; ++f) {
+        drv.step();
+        if (handOnScreen(scene) != hand) return HandKind::None;
+        still = near(hand->position(), last, 0.01f) ? still + 1 : 0;
+        last = hand->position();
+    }
+    to = last;
+    if (still < 5) return HandKind::None;
+    return near(from, to, 5.f) ? HandKind::Taps : HandKind::Drags;
 }
 
 class HintFollowTest : public GameTest {
@@ -64,12 +152,18 @@ class HintFollowTest : public GameTest {
 };
 
 TEST_F(HintFollowTest, EveryHintFollowedMovesItsStepOn) {
+    // The level-four cases write the made flavours into the process's store: put it back after.
+    const qe::KeyValueStore savedStore = qe::KeyValueStore::shared();
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.scene + " level " + std::to_string(c.level) + " choice " +
                      std::to_string(View3Fruit) + "/" + std::to_string(View4Fruit) + "/" +
                      std::to_string(View3Stick));
         qe::Director::resetInstance();
         qe::Director::instance().setDesignResolution(768, 1024);
+        // Pictures with their real sizes, as the fixture sets them up: the boxes a tap must hit.
+        if (auto textures = std::dynamic_pointer_cast<qe::SizeOnlyTextureSource>(
+                drv.director().defaultTextureSource()))
+            textures->setResolver(&gametest::assetPath);
         resetGlobalsForTest();
         SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
         gametest::chooseCandy();
@@ -93,8 +187,27 @@ TEST_F(HintFollowTest, EveryHintFollowedMovesItsStepOn) {
         int followed = 0;
         for (int round = 0; round < 30; ++round) {
             qe::Vec2 from, to;
-            if (!gametest::watchHint(drv, scene, from, to)) break;
+            const HandKind kind = watchHand(drv, scene, from, to);
+            if (kind == HandKind::None) break;
             if (running() != c.scene || frame() != scene) break;
+            if (kind == HandKind::Taps) {
+                // Tapped where the hand taps, once it has tapped (one round: pressed in 0.3 s,
+                // back in 0.3 s, a 0.2 s rest), the step moves on within a few seconds.
+                drv.advance(0.8);
+                const std::string before = progress(scene);
+                drv.tap(from);
+                bool moved = false;
+                for (int f = 0; f < 600 && !moved; ++f) {
+                    drv.step();
+                    moved = running() != c.scene || frame() != scene || progress(scene) != before;
+                }
+                EXPECT_TRUE(moved) << "hint " << round + 1 << " tapping at (" << from.x << ", "
+                                   << from.y << ") moved nothing on: " << before;
+                if (!moved) break;
+                ++followed;
+                if (running() != c.scene || frame() != scene) break;
+                continue;
+            }
             const int before = scene->drops();
             drv.drag(from, to, 20);
             // Held still where the hand rests, as the hand does, then let go.
@@ -107,6 +220,7 @@ TEST_F(HintFollowTest, EveryHintFollowedMovesItsStepOn) {
         }
         EXPECT_GT(followed, 0) << "at least one hint was shown and followed";
     }
+    qe::KeyValueStore::shared() = savedStore;
 }
 
 }  // namespace
