@@ -123,8 +123,19 @@ qe::Vec2 fingerTip(const qe::Node* hand) {
 }
 
 HandKind watchHand(qe::TestDriver& drv, StepScene* scene, qe::Vec2& from, qe::Vec2& to) {
-    qe::Node* hand = nullptr;
-    for (int f = 0; f < 600 && !(hand = handOnScreen(scene)); ++f) drv.step();
+    qe::Node* hand = handOnScreen(scene);
+    // A hand already showing may be anywhere in its round: wait for the round to start again
+    // (the hand jumps back to where it starts), or a round long, for a hand that never moves.
+    for (int f = 0; hand && f < 70; ++f) {
+        const qe::Vec2 was = hand->position();
+        drv.step();
+        if (handOnScreen(scene) != hand) return HandKind::None;
+        if (!near(hand->position(), was, 20.f)) break;
+    }
+    for (int f = 0; f < 600 && !hand; ++f) {
+        drv.step();
+        hand = handOnScreen(scene);
+    }
     if (!hand) return HandKind::None;
     if (hand->tag() != GeneratorClass::kHintTag) {
         // A scene's own hand stays where it is and taps with its finger.
@@ -184,11 +195,24 @@ TEST_F(HintFollowTest, EveryHintFollowedMovesItsStepOn) {
             drv.advance(1.0);
             drv.drag(view->option(2)->position(), {384, 370}, 5);
         }
-        int followed = 0;
-        for (int round = 0; round < 30; ++round) {
+        // MakingView1's stages follow one another in the one scene, through its done and next
+        // buttons, which have no hand: they are pressed and the hands of the next stage followed.
+        const bool staged = dynamic_cast<MakingView1*>(scene) != nullptr;
+        int followed = 0, presses = 0;
+        for (int round = 0; round < 40; ++round) {
             qe::Vec2 from, to;
             const HandKind kind = watchHand(drv, scene, from, to);
-            if (kind == HandKind::None) break;
+            if (kind == HandKind::None) {
+                qe::Sprite* button = nullptr;
+                for (qe::Sprite* b : {scene->nextButton2(), scene->nextButton()})
+                    if (staged && !button && b && b->scale() > 0.f) button = b;
+                if (!button || ++presses > 8) break;
+                drv.tap(button->position());
+                // Long enough for a scene change to be over, so that it can be seen.
+                drv.advance(2.5);
+                if (running() != c.scene || frame() != scene) break;
+                continue;
+            }
             if (running() != c.scene || frame() != scene) break;
             if (kind == HandKind::Taps) {
                 // Tapped where the hand taps, once it has tapped (one round: pressed in 0.3 s,
@@ -216,7 +240,7 @@ TEST_F(HintFollowTest, EveryHintFollowedMovesItsStepOn) {
                 << ", " << to.y << ") took nothing";
             if (scene->drops() != before + 1) break;
             ++followed;
-            if (scene->nextButton() && scene->nextButton()->scale() > 0.f) break;
+            if (!staged && scene->nextButton() && scene->nextButton()->scale() > 0.f) break;
         }
         EXPECT_GT(followed, 0) << "at least one hint was shown and followed";
     }
