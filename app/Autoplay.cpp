@@ -13,6 +13,7 @@
 #include "engine/core/Sprite.h"
 #include "engine/storage/FileSystem.h"
 #include "engine/ui/Button.h"
+#include "steps/EatView.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ void Autoplay::finish(int code, const std::string& line) {
 
 void Autoplay::reportScene(double now) {
     if (sceneName_.empty()) return;
-    std::fprintf(out_, "left %s seconds=%.1f taps=%d drags=%d hints=%d placed=%d\n",
-                 sceneName_.c_str(), now - sceneSince_, taps_, drags_, hints_, placed_);
+    std::fprintf(out_, "left %s seconds=%.1f taps=%d drags=%d hints=%d placed=%d bites=%d\n",
+                 sceneName_.c_str(), now - sceneSince_, taps_, drags_, hints_, placed_, bites_);
     std::fflush(out_);
 }
 
@@ -138,7 +139,7 @@ void Autoplay::reportPictures() {
 
 void Autoplay::onSceneChanged(const std::string& name, double now) {
     reportScene(now);
-    taps_ = drags_ = hints_ = placed_ = 0;
+    taps_ = drags_ = hints_ = placed_ = bites_ = 0;
     sceneName_ = name;
     sceneSince_ = now;
     lastChange_ = now;
@@ -174,6 +175,10 @@ void Autoplay::tick(double now) {
     }
     if (!scene || director.isFading()) return;
     if (sceneName_ == "DecorationView") placed_ = std::max(placed_, placedDecorations(scene));
+    // The bites the eating scene itself counts, not the taps made here.
+    if (sceneName_ == "EatView" && !scene->children().empty())
+        if (auto* eat = dynamic_cast<const EatView*>(scene->children().front().get()))
+            bites_ = eat->bites();
     trackPulses(now);
     if (!pending_.empty()) {
         playPending(now);

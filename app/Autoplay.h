@@ -11,9 +11,10 @@
 //    hand that moves is followed (press where it starts, drag along its path, let go where it
 //    ends), a hand that taps is tapped; with no hand, the scene's row of the invitation table
 //    (AutoplayPlan) says what the screen invites (a pulsing button, a level button, ...).
-// When it leaves a scene it prints "left NAME seconds=S taps=T drags=D hints=H placed=P" (placed:
-// decorations seen on the candy); at the end "pictures: ..." names the pictures saved in the
-// data folder. It stops with "autoplay: done ..." when the plan says the level is finished, or with
+// When it leaves a scene it prints "left NAME seconds=S taps=T drags=D hints=H placed=P bites=B"
+// (placed: decorations seen on the candy; bites: the bites the eating scene counts); at the end
+// "pictures: ..." names the pictures saved in the data folder. It stops with "autoplay: done ..."
+// when the plan says the level is finished, or with
 // "autoplay: stuck in NAME" when for 60 s of game time the scene has not changed and nothing
 // new was done (the same gesture again and again is no progress).
 #pragma once
@@ -62,7 +63,7 @@ class Autoplay {
     };
 
     void onSceneChanged(const std::string& name, double now);
-    // "left NAME seconds=S taps=T drags=D hints=H placed=P" for the scene being left.
+    // "left NAME seconds=S taps=T drags=D hints=H placed=P bites=B" for the scene being left.
     void reportScene(double now);
     // "pictures: screenshotN.png ..." (the pictures in the data folder) at the end.
     void reportPictures();
@@ -107,7 +108,7 @@ class Autoplay {
     };
     std::map<const qe::Node*, ScaleSeen> scales_;
     // Per scene: gestures made, hints followed, decorations seen placed.
-    int taps_ = 0, drags_ = 0, hints_ = 0, placed_ = 0;
+    int taps_ = 0, drags_ = 0, hints_ = 0, placed_ = 0, bites_ = 0;
     bool finished_ = false;
     bool trace_ = false;
     int exitCode_ = 0;

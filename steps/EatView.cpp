@@ -204,8 +204,9 @@ void EatView::bite(qe::Vec2 p) {
     tapHint_->runAction(qe::sequence(qe::delayTime(0.8f), qe::scaleTo(0.3f, 0.f)));
     biteBrush_->setPosition(p);
     drawTexture();
-    if (mainPiece_ && mainPiece_->boundingBox().containsPoint(p) && MUSIC == 1)
-        qe::Audio::instance().playEffect("eat_sound.mp3");
+    if (!mainPiece_ || !mainPiece_->boundingBox().containsPoint(p)) return;
+    ++bites_;
+    if (MUSIC == 1) qe::Audio::instance().playEffect("eat_sound.mp3");
 }
 
 void EatView::drawTexture() {

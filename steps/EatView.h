@@ -41,6 +41,8 @@ class EatView : public StepScene {
     // ---- For tests and tools ----
     Stage stage() const { return stage_; }
     bool eatingAllowed() const { return eatingAllowed_; }
+    // Bites taken out of the candy (taps on its main piece while eating) in this visit.
+    int bites() const { return bites_; }
     qe::RenderTexture* canvas() const { return canvas_; }
     qe::Sprite* mainPiece() const { return mainPiece_; }
     qe::Sprite* homeButton() const { return homeButton_; }
@@ -88,5 +90,6 @@ class EatView : public StepScene {
     std::shared_ptr<qe::RenderTexture>
         lastPhotoTarget_;  // stands in if the photo file is unreadable
     bool eatingAllowed_ = false;
+    int bites_ = 0;
     bool decoratedPictureShown_ = false;
 };

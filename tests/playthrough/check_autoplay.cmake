@@ -46,8 +46,8 @@ if(NOT seen STREQUAL expected)
 endif()
 
 list(LENGTH levels count)
-# Each decoration scene placed something on the candy; each eating scene was tapped for bites,
-# the photo and the share button.
+# Each decoration scene placed something on the candy; each eating scene was tapped for bites
+# (three taken out of the candy), the photo and the share button.
 string(REGEX MATCHALL "left DecorationView [^\n]*" decorations "${out}")
 string(REGEX MATCHALL "left EatView [^\n]*" eatings "${out}")
 list(LENGTH decorations n)
@@ -63,6 +63,10 @@ endforeach()
 foreach(line ${eatings})
   if(NOT line MATCHES "taps=([0-9]+)" OR CMAKE_MATCH_1 LESS 5)
     message(FATAL_ERROR "level ${LEVEL}: too few taps while eating: ${line}")
+  endif()
+  # The bites as the eating scene counts them: taps on the candy, not anywhere.
+  if(NOT line MATCHES "bites=([0-9]+)" OR CMAKE_MATCH_1 LESS 3)
+    message(FATAL_ERROR "level ${LEVEL}: too few bites taken out of the candy: ${line}")
   endif()
 endforeach()
 # The first loading screen makes the picture number 2, so the first decoration saves picture 3.
