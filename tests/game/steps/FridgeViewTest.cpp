@@ -149,6 +149,10 @@ TEST_F(FridgeViewTest, MouldLetGoEarlyReturnsTo170x400InLevelOneAndCanBeDraggedA
     EXPECT_TRUE(near(view()->mould()->position(), {170, 400}));
     EXPECT_EQ(view()->touchLock(), 0);
     EXPECT_EQ(view()->stage(), FridgeView::kDoorOpen);
+    // The hand shows the way again from where the mould was let go.
+    for (int f = 0; f < 10 && !hint()->isVisible(); ++f) drv.step();
+    ASSERT_TRUE(hint()->isVisible());
+    EXPECT_TRUE(near(hint()->position(), {300, 300}, 30.f));
 
     dragMouldIn();
     EXPECT_EQ(view()->stage(), FridgeView::kLoaded);

@@ -251,7 +251,11 @@ TEST_F(MakingView2Test, AFruitLetGoAwayFromTheBowlGlidesBackAndTheLastPickCounts
     drv.tap(kFruitAt[0]);
     EXPECT_FALSE(view()->dragging()) << "locked while it glides back";
     EXPECT_FALSE(view()->fruit(3)->isVisible());
-    drv.advance(0.45);
+    // The copy is back after 0.5 s, but the touch stays locked until the fruit shows at 0.7 s.
+    drv.advance(0.3);
+    EXPECT_EQ(view()->touchLock(), 1);
+    EXPECT_FALSE(view()->fruit(3)->isVisible());
+    drv.advance(0.15);
     qe::Sprite* copy = view()->draggedFruit();
     EXPECT_TRUE(near(copy->position(), kFruitAt[2])) << "it stays over its fruit";
     EXPECT_FLOAT_EQ(copy->rotation(), 0.f);
