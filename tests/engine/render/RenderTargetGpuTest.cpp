@@ -2,6 +2,7 @@
 // one-pixel touch test set-up), read-back, alpha erasing and saving as PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "QuadHelpers.h"
 #include "TempDir.h"
 #include "engine/base/Log.h"
+#include "engine/render/Image.h"
 #include "engine/render/RenderTexture.h"
 
 namespace qe::test {
@@ -256,7 +258,10 @@ TEST_F(RenderTargetGpu, ImpossibleSizesGiveNoTargetAndAWarning) {
     EXPECT_EQ(log.warnings(), 3u);
 }
 
-TEST_F(RenderTargetGpu, FullScreenSaveIsFast) {
+// A screenshot is saved while the child waits for the next scene, so the save uses a fast PNG
+// level. Measured against encoding the same picture at the smallest-file level in the same run
+// (the machine may be busy): the whole save, read-back and file included, takes less.
+TEST_F(RenderTargetGpu, FullScreenSaveIsFasterThanASmallestFileEncode) {
     RenderTexturePtr rt = RenderTexture::create(768, 1024);
     ASSERT_TRUE(rt);
     RenderQueue q;
@@ -268,19 +273,35 @@ TEST_F(RenderTargetGpu, FullScreenSaveIsFast) {
     backend().execute(q);
     TempDir dir;
     RenderTexture::setWritablePathResolver([&](const std::string& n) { return dir.file(n); });
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(rt->saveToFile(q, "full.png"));
-    double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point since) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    };
+    double save = 1e9, reference = 1e9;
+    Image picture = rt->readPixels();
+    ASSERT_FALSE(picture.empty());
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        ASSERT_TRUE(rt->saveToFile(q, "full.png"));
+        save = std::min(save, ms(start));
+        std::vector<uint8_t> bytes;
+        start = Clock::now();
+        ASSERT_TRUE(encodePng(picture, bytes, 9));
+        reference = std::min(reference, ms(start));
+    }
     RenderTexture::setWritablePathResolver(nullptr);
-    std::printf("768x1024 render target saved as PNG in %.1f ms\n", ms);
+    std::printf(
+        "768x1024 render target saved as PNG in %.1f ms; encoding at the smallest-file level %.1f "
+        "ms\n",
+        save, reference);
+    // Under the sanitizers our own code runs several times slower than the uninstrumented libpng.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QUILLAMON_SLOW_BUILD 1
 #endif
 #endif
 #if !defined(QUILLAMON_SLOW_BUILD) && !defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
-    EXPECT_LT(ms, 100.0);
+    EXPECT_LT(save, reference);
 #endif
 }
 
