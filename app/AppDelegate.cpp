@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/LoadingScreen.h"
+#include "app/SceneRecord.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -21,6 +22,8 @@ bool AppDelegate::configure(const qe::Options& options) {
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    // A flow row leading nowhere would strand a child mid-level: refuse to start instead.
+    if (!SceneRegistry::checkAtStart()) return false;
     qe::Director& director = qe::Director::instance();
     // No design resolution is set yet: the visible size is the screen's size in pixels.
     const qe::Size screen = director.frameSize();

@@ -1,5 +1,6 @@
 // What each screen invites a child to do when no hint hand shows: one row of steps per scene
-// class, used in order. Data only; the autoplay driver carries it out through real touches.
+// class, used in order, kept in the class's record (app/SceneRecord.h). Data only; the autoplay
+// driver carries it out through real touches.
 #pragma once
 
 #include <string>
@@ -24,6 +25,9 @@ struct Invitation {
     // TapAfter: when not empty, the child taps one of these (chosen with the seed) instead.
     std::vector<qe::Vec2> choices = {};
 };
+
+// Where the step scenes' next button sits (design space).
+constexpr qe::Vec2 kAutoplayNextButton{700, 850};
 
 // The steps of a scene for the level being played (an empty list: just wait and watch).
 std::vector<Invitation> invitationsFor(const std::string& scene, int level);

@@ -1,6 +1,9 @@
 #include "app/LoadingScreen.h"
 
 #include "app/Globals.h"
+#include "app/SceneRecord.h"
+
+#include "app/Globals.h"
 #include "app/LoadingAnimation.h"
 #include "app/Router.h"
 #include "engine/core/Actions.h"
@@ -42,4 +45,11 @@ bool LoadingScreen::init() {
 void LoadingScreen::replaceScreen(float) {
     auto next = Router::sceneFor(RScene);
     if (next) qe::Director::instance().replaceScene(std::move(next), 1.0f);
+}
+
+SceneRecord LoadingScreen::record() {
+    SceneRecord r("LoadingScreen", &LoadingScreen::createScene);
+    // The loading screen routes by itself: wait and watch.
+    r.autoplay = std::vector<Invitation>{};
+    return r;
 }

@@ -10,12 +10,18 @@ namespace qe {
 class Scene;
 }
 
+struct SceneRecord;
+
 class LoadingScreen : public qe::Layer {
   public:
     static constexpr float kInterstitialAt = 6.9f;
     static constexpr float kRouteAt = 8.0f;
 
     static std::shared_ptr<qe::Scene> createScene();
+
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+
+    static SceneRecord record();
     bool init() override;
 
     // Opens the scene of the route table for RScene; an unknown code leaves the screen as it is.

@@ -1,28 +1,18 @@
 #include "app/Router.h"
 
-#include <iterator>
-
 #include "app/SceneFlow.h"
+#include "app/SceneRecord.h"
 #include "engine/core/Scene.h"
 
 namespace Router {
 
-namespace {
-const Route kRoutes[] = {
-    {0, "HelloWorld"},  {2, "DecorationView"}, {3, "EatView"},      {4, "MakingView1"},
-    {5, "MakingView2"}, {6, "AppleView"},      {7, "FillingView4"}, {10, "LevelScreen"},
-};
-}  // namespace
-
-const Route* routes(int& count) {
-    count = int(std::size(kRoutes));
-    return kRoutes;
+RouteCode levelStart(int level) {
+    return RouteCode(int(RouteCode::LevelStart1) + level - 1);
 }
 
 const char* targetOf(int code) {
-    for (const Route& r : kRoutes)
-        if (r.code == code) return r.scene;
-    return nullptr;
+    const SceneRecord* r = SceneRegistry::findRoute(RouteCode(code));
+    return r ? r->name.c_str() : nullptr;
 }
 
 std::shared_ptr<qe::Scene> sceneFor(int code) {

@@ -4,10 +4,10 @@
 
 #include "app/Globals.h"
 #include "app/LoadingScreen.h"
+#include "app/SceneRecord.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "steps/PlaceholderStep.h"
 
 namespace SceneFlow {
 
@@ -20,11 +20,7 @@ std::map<std::string, Factory>& overrides() {
     return table;
 }
 
-const Entry* find(const std::string& name) {
-    for (const Entry& e : sceneList())
-        if (name == e.name) return &e;
-    return nullptr;
-}
+}  // namespace
 
 Exit direct(const char* scene) {
     Exit e;
@@ -33,7 +29,7 @@ Exit direct(const char* scene) {
     return e;
 }
 
-Exit viaLoading(int route, bool interstitial) {
+Exit viaLoading(RouteCode route, bool interstitial) {
     Exit e;
     e.kind = Exit::Kind::Loading;
     e.scene = "LoadingScreen";
@@ -42,72 +38,23 @@ Exit viaLoading(int route, bool interstitial) {
     return e;
 }
 
-using Rule = Exit (*)();
-struct Row {
-    const char* scene;
-    int exitCode;
-    Rule rule;
-};
-
-// The flow of every level. Exit code 1 is the next button unless the scene names another.
-const Row kFlow[] = {
-    {"HelloWorld", 1, [] { return direct("LevelScreen"); }},
-    {"LevelScreen", 1, [] { return viaLoading(LEVEL + 3, false); }},
-    {"LevelScreen", 2, [] { return viaLoading(0, false); }},
-    {"MakingView1", 3, [] { return direct("SelectionView"); }},
-    {"SelectionView", 1, [] { return direct("FridgeView"); }},
-    {"SelectionView", 2, [] { return viaLoading(10, false); }},
-    {"MakingView2", 1, [] { return direct("FruitCutting"); }},
-    {"AppleView", 1, [] { return direct("MixerView"); }},
-    {"FruitCutting", 1,
-     [] {
-         return LEVEL == 2                 ? direct("FridgeView")
-                : LEVEL >= 3 && LEVEL <= 4 ? direct("MixerView")
-                                           : Exit{};
-     }},
-    {"MixerView", 1,
-     [] {
-         if (!IsAppleDone && LEVEL == 3) {
-             Exit e = direct("FruitCutting");
-             e.setsAppleDone = true;
-             return e;
-         }
-         if (LEVEL == 3) return direct("MakingView3");
-         if (LEVEL == 4) return direct("FillingView4");
-         return Exit{};
-     }},
-    {"MakingView3", 1, [] { return direct("FillingView3"); }},
-    {"FillingView3", 1, [] { return direct("FridgeView"); }},
-    {"FillingView4", 4,
-     [] {
-         Exit e = direct("FillingView4");
-         e.setsCupDone = true;
-         return e;
-     }},
-    {"FillingView4", 3, [] { return direct("FruitCutting"); }},
-    {"FillingView4", 1, [] { return viaLoading(2, true); }},
-    {"FridgeView", 1, [] { return direct("ChocolateView"); }},
-    {"ChocolateView", 1, [] { return viaLoading(2, true); }},
-    {"DecorationView", 1, [] { return viaLoading(3, true); }},
-};
-
-}  // namespace
+std::vector<Entry> sceneList() {
+    std::vector<Entry> list;
+    for (const SceneRecord* r : SceneRegistry::all())
+        if (r->factory) list.push_back({r->name.c_str(), r->factory});
+    return list;
+}
 
 std::shared_ptr<qe::Scene> create(const std::string& className) {
     auto o = overrides().find(className);
     if (o != overrides().end()) return o->second();
-    const Entry* e = find(className);
-    if (!e) {
-        qe::warnOnce("scene:" + className, "no scene class named '%s'", className.c_str());
+    const SceneRecord* r = SceneRegistry::find(className);
+    if (!r || !r->factory) {
+        qe::warnOnce("scene:" + className, "no scene class named '%s' can be opened",
+                     className.c_str());
         return nullptr;
     }
-    if (e->factory) return e->factory();
-    return PlaceholderStep::createScene(className);
-}
-
-bool isPlaceholder(const std::string& className) {
-    const Entry* e = find(className);
-    return e && !e->factory && overrides().count(className) == 0;
+    return r->factory();
 }
 
 void overrideFactory(const std::string& className, Factory factory) {
@@ -118,8 +65,9 @@ void overrideFactory(const std::string& className, Factory factory) {
 }
 
 Exit plan(const std::string& scene, int exitCode) {
-    for (const Row& r : kFlow)
-        if (scene == r.scene && exitCode == r.exitCode) return r.rule();
+    if (const SceneRecord* r = SceneRegistry::find(scene))
+        for (const SceneRecord::FlowRow& row : r->flow)
+            if (row.exitCode == exitCode) return row.rule();
     return Exit{};
 }
 
@@ -136,7 +84,7 @@ bool perform(const Exit& exit) {
             next = create(exit.scene);
             break;
         case Exit::Kind::Loading:
-            RScene = exit.route;
+            RScene = int(exit.route);
             if (exit.interstitial) is_rect_load = 1;
             next = LoadingScreen::createScene();
             break;

@@ -1,18 +1,16 @@
-// Scenes by class name, and the one flow table: what each scene's transition does with its exit
-// code.
+// Scenes by class name, and the flow: what each scene's transition does with its exit code.
+// Both come from the scene records (app/SceneRecord.h).
 //
-//   SceneFlow::create("FridgeView")        // a new scene of that class (placeholder if not
-//   written) SceneFlow::leave("FridgeView", 1)      // the transition of FridgeView with exit code
-//   1
-//
-// The classes are listed in app/SceneList.cpp; a step scene that is not written yet is listed
-// without a factory and comes up as a PlaceholderStep standing for it.
+//   SceneFlow::create("FridgeView")    // a new scene of that class
+//   SceneFlow::leave("FridgeView", 1)  // the transition of FridgeView with exit code 1
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/Router.h"
 
 namespace qe {
 class Scene;
@@ -24,17 +22,15 @@ using Factory = std::function<std::shared_ptr<qe::Scene>()>;
 
 struct Entry {
     const char* name;
-    std::shared_ptr<qe::Scene> (*factory)();  // null: not written yet, a placeholder stands in
+    std::shared_ptr<qe::Scene> (*factory)();
 };
 
-// Every scene class of the game (app/SceneList.cpp).
-const std::vector<Entry>& sceneList();
+// Every scene class that can be opened by name, in the order of the records.
+std::vector<Entry> sceneList();
 
-// A new scene of the class; a listed class without a factory gives its placeholder step. An
-// unknown name gives null (and one warning).
+// A new scene of the class. A name no record holds, or one that is not opened by name (the
+// exit popup), gives null (and one warning).
 std::shared_ptr<qe::Scene> create(const std::string& className);
-// True when the class is listed but still played by a placeholder.
-bool isPlaceholder(const std::string& className);
 // Replaces the factory of a class for the rest of the process (tests put stand-ins in); an
 // empty function restores the listed one.
 void overrideFactory(const std::string& className, Factory factory);
@@ -48,12 +44,16 @@ struct Exit {
     };
     Kind kind = Kind::Stay;
     std::string scene;
-    int route = 0;
+    RouteCode route = RouteCode::MainMenu;
     bool interstitial = false;
     // Flags the row sets when it is taken.
     bool setsAppleDone = false;
     bool setsCupDone = false;
 };
+
+// The rows' two shapes.
+Exit direct(const char* scene);
+Exit viaLoading(RouteCode route, bool interstitial);
 
 // The row for `scene` leaving with `exitCode`, given the globals as they are now. Pure.
 Exit plan(const std::string& scene, int exitCode);

@@ -1,7 +1,8 @@
-// Every scene class of the game by name. A step scene written later replaces its `nullptr`
-// (played by a PlaceholderStep until then) with its factory, and includes its header here.
+// Every scene class of the game, by its record function. A new scene class writes its record
+// beside itself and adds one line here; the list is explicit so no linker can drop a scene.
 #include "app/LoadingScreen.h"
-#include "app/SceneFlow.h"
+#include "app/SceneRecord.h"
+#include "menus/Ad_Popup.h"
 #include "menus/HelloWorld.h"
 #include "menus/LevelScreen.h"
 #include "steps/AppleView.h"
@@ -18,28 +19,20 @@
 #include "steps/MixerView.h"
 #include "steps/SelectionView.h"
 
-namespace SceneFlow {
+namespace SceneRegistry {
 
-const std::vector<Entry>& sceneList() {
-    static const std::vector<Entry> list = {
-        {"LoadingScreen", &LoadingScreen::createScene},
-        {"HelloWorld", &HelloWorld::createScene},
-        {"LevelScreen", &LevelScreen::createScene},
-        {"AppleView", &AppleView::createScene},
-        {"ChocolateView", &ChocolateView::createScene},
-        {"DecorationView", &DecorationView::createScene},
-        {"EatView", &EatView::createScene},
-        {"FillingView3", &FillingView3::createScene},
-        {"FillingView4", &FillingView4::createScene},
-        {"FridgeView", &FridgeView::createScene},
-        {"FruitCutting", &FruitCutting::createScene},
-        {"MakingView1", &MakingView1::createScene},
-        {"MakingView2", &MakingView2::createScene},
-        {"MakingView3", &MakingView3::createScene},
-        {"MixerView", &MixerView::createScene},
-        {"SelectionView", &SelectionView::createScene},
+std::vector<SceneRecord> gameRecords() {
+    SceneRecord (*const records[])() = {
+        &LoadingScreen::record,  &HelloWorld::record,    &LevelScreen::record,
+        &Ad_Popup::record,       &AppleView::record,     &ChocolateView::record,
+        &DecorationView::record, &EatView::record,       &FillingView3::record,
+        &FillingView4::record,   &FridgeView::record,    &FruitCutting::record,
+        &MakingView1::record,    &MakingView2::record,   &MakingView3::record,
+        &MixerView::record,      &SelectionView::record,
     };
-    return list;
+    std::vector<SceneRecord> out;
+    for (auto record : records) out.push_back(record());
+    return out;
 }
 
-}  // namespace SceneFlow
+}  // namespace SceneRegistry

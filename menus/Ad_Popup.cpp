@@ -1,6 +1,9 @@
 #include "menus/Ad_Popup.h"
 
 #include "app/Globals.h"
+#include "app/SceneRecord.h"
+
+#include "app/Globals.h"
 #include "app/LoadingScreen.h"
 #include "app/PlaySound.h"
 #include "engine/audio/Audio.h"
@@ -72,4 +75,13 @@ void Ad_Popup::no() {
     audio.resumeMusic();
     audio.resumeAllEffects();
     qe::Director::instance().popScene();
+}
+
+SceneRecord Ad_Popup::record() {
+    // Pushed over a step scene by its frame, never opened by name.
+    SceneRecord r("Ad_Popup", nullptr);
+    using K = Invitation::Kind;
+    // Met only between levels of "--autoplay all": yes leads on.
+    r.autoplay = std::vector<Invitation>{{K::TapAfter, {200, 350}, {}, 0.5}};
+    return r;
 }

@@ -12,9 +12,13 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class Ad_Popup : public qe::Layer {
   public:
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
     bool init() override;
 
     qe::Sprite* yesButton() const { return yes_; }

@@ -1,6 +1,9 @@
 #include "menus/HelloWorld.h"
 
 #include "app/Globals.h"
+#include "app/SceneRecord.h"
+
+#include "app/Globals.h"
 #include "app/SceneFlow.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Actions.h"
@@ -123,4 +126,13 @@ void HelloWorld::touchBegan(qe::Vec2 p) {
 
 void HelloWorld::transition(float) {
     SceneFlow::leave("HelloWorld", 1);
+}
+
+SceneRecord HelloWorld::record() {
+    SceneRecord r("HelloWorld", &HelloWorld::createScene);
+    r.route = RouteCode::MainMenu;
+    r.flow = {{1, [] { return SceneFlow::direct("LevelScreen"); }}};
+    // The play button, once it pulses.
+    r.autoplay = std::vector<Invitation>{{Invitation::Kind::TapWhenPulsing, {367, 172}, {}}};
+    return r;
 }

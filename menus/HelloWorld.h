@@ -11,9 +11,13 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class HelloWorld : public qe::Layer {
   public:
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
     bool init() override;
 
     // "tapbutton.mp3" on the audio engine when MUSIC is 1.

@@ -1,5 +1,8 @@
 #include "menus/LevelScreen.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <algorithm>
 
 #include "app/Globals.h"
@@ -162,4 +165,23 @@ void LevelScreen::chooseLevel(int n) {
 
 void LevelScreen::transition(float) {
     SceneFlow::leave("LevelScreen", exitCode_);
+}
+
+SceneRecord LevelScreen::record() {
+    SceneRecord r("LevelScreen", &LevelScreen::createScene);
+    r.route = RouteCode::LevelScreen;
+    r.flow = {{1, [] { return SceneFlow::viaLoading(Router::levelStart(LEVEL), false); }},
+              {2, [] { return SceneFlow::viaLoading(RouteCode::MainMenu, false); }}};
+    using K = Invitation::Kind;
+    // Level buttons in the strip while it rests at x = 0. Levels 3 and 4 lie right of the
+    // screen: one drag of 640 brings level 3 in, a second one (the strip stops at -1087) level 4.
+    const qe::Vec2 button[4] = {{238, 588}, {649, 289}, {1142 - 640, 586}, {1584 - 1087, 300}};
+    const qe::Vec2 dragFrom{700, 150}, dragTo{60, 150};
+    r.autoplay = std::vector<Invitation>{
+        {K::TapAfter, button[0], {}, 4.6, 1},     {K::TapAfter, button[1], {}, 4.6, 2},
+        {K::DragAfter, dragFrom, dragTo, 4.6, 3}, {K::TapAfter, button[2], {}, 6.0, 3},
+        {K::DragAfter, dragFrom, dragTo, 4.6, 4}, {K::DragAfter, dragFrom, dragTo, 6.0, 4},
+        {K::TapAfter, button[3], {}, 7.5, 4},
+    };
+    return r;
 }

@@ -12,6 +12,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class LevelScreen : public qe::Layer {
   public:
     static constexpr float kStripTravel = 1087.f;  // design units the strip can scroll left
@@ -19,6 +21,10 @@ class LevelScreen : public qe::Layer {
     static constexpr float kIntroSeconds = 4.0f;
 
     static std::shared_ptr<qe::Scene> createScene();
+
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+
+    static SceneRecord record();
     bool init() override;
 
     // Exit code 1: to the chosen level's first step; 2: to the main menu.

@@ -1,5 +1,8 @@
 #include "steps/AppleView.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 
 #include "app/Globals.h"
@@ -376,4 +379,25 @@ void AppleView::intoBowl() {
     Gen.PressButton(doneButton(), 0);
     showNextButton(2.7f);
     lockTouchFor(2.7f);
+}
+
+SceneRecord AppleView::record() {
+    SceneRecord r("AppleView", &AppleView::createScene);
+    r.route = RouteCode::LevelStart3;
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        true,                        // setting panel
+        true,                        // second next button
+        frame::kMoreFar,             // more button x
+        false,                       // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        "tapbutton.mp3",             // back key sound
+        DoneEffect::ChanceChime,     // done effect
+        frame::kLevelComp,           // done particles
+        false,                       // done effect at a fixed point
+        frame::kNoPoint,             // that point
+        false                        // eyedone.mp3 last
+    };
+    r.flow = {{1, [] { return SceneFlow::direct("MixerView"); }}};
+    return r;
 }

@@ -16,6 +16,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class AppleView : public StepScene {
   public:
     enum class Stage {
@@ -50,6 +52,8 @@ class AppleView : public StepScene {
 
     AppleView();
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // The cue sound of the cue number.
     void Instuction(float dt) override;

@@ -1,5 +1,8 @@
 #include "steps/ChocolateView.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 #include <vector>
 
@@ -374,4 +377,24 @@ void ChocolateView::dip() {
     scheduleToolDoneSound(4.5f);
     showNextButton(4.2f);
     unlockAfter(4.5f);
+}
+
+SceneRecord ChocolateView::record() {
+    SceneRecord r("ChocolateView", &ChocolateView::createScene);
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        true,                        // setting panel
+        false,                       // second next button
+        frame::kMoreIn,              // more button x
+        false,                       // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        frame::kTap,                 // back key sound
+        DoneEffect::SureChime,       // done effect
+        "FullPartical.plist",        // done particles
+        true,                        // done effect at a fixed point
+        {384, 430},                  // that point
+        false                        // eyedone.mp3 last
+    };
+    r.flow = {{1, [] { return SceneFlow::viaLoading(RouteCode::Decoration, true); }}};
+    return r;
 }

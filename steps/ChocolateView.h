@@ -14,6 +14,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class ChocolateView : public StepScene {
   public:
     static constexpr int kOptions = 6;
@@ -29,6 +31,8 @@ class ChocolateView : public StepScene {
 
     ChocolateView() : StepScene("ChocolateView") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // The level whose pictures the scene shows: LEVEL 2 and 3 as they are, anything else as 1.
     static int pictureLevel();

@@ -1,5 +1,8 @@
 #include "steps/DecorationView.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 
 #include "app/Globals.h"
@@ -418,4 +421,32 @@ void DecorationView::creatScreenshot() {
     for (size_t k = 0; k < hidden.size(); ++k) {
         if (hidden[k]) hidden[k]->setVisible(wasVisible[k]);
     }
+}
+
+SceneRecord DecorationView::record() {
+    SceneRecord r("DecorationView", &DecorationView::createScene);
+    r.route = RouteCode::Decoration;
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        true,                        // setting panel
+        false,                       // second next button
+        frame::kMoreIn,              // more button x
+        true,                        // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        frame::kTap,                 // back key sound
+        DoneEffect::ChimeOnly,       // done effect
+        nullptr,                     // done particles
+        false,                       // done effect at a fixed point
+        frame::kNoPoint,             // that point
+        false                        // eyedone.mp3 last
+    };
+    r.flow = {{1, [] { return SceneFlow::viaLoading(RouteCode::Eating, true); }}};
+    using K = Invitation::Kind;
+    // Pick an item (the candy's tap hint follows), then the next button once it pulses.
+    r.autoplay = std::vector<Invitation>{
+        {K::TapItem, {}, {}, 2.5, 0, 0},
+        {K::TapItem, {}, {}, 0.5, 0, 2},
+        {K::TapWhenPulsing, kAutoplayNextButton, {}},
+    };
+    return r;
 }

@@ -36,6 +36,8 @@ struct LevelCandy {
     qe::Sprite* cupFront = nullptr;  // level 4: "V4_CB.png"
 };
 
+struct SceneRecord;
+
 class DecorationView : public StepScene {
   public:
     static constexpr int kCategories = 4;
@@ -48,6 +50,8 @@ class DecorationView : public StepScene {
     DecorationView();
     ~DecorationView() override;
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // Adds the candy of LEVEL (and the selection globals) to `parent`, positions in design
     // space times `ratios`, per-axis scale.

@@ -1,5 +1,8 @@
 #include "steps/EatView.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 
 #include "app/Globals.h"
@@ -296,4 +299,31 @@ void EatView::setFrame(float) {
                                                            qe::scaleTo(0.5f, 1.1f * SCALE_RATIO),
                                                            qe::delayTime(1.0f))));
     stage_ = Stage::PhotoShown;
+}
+
+SceneRecord EatView::record() {
+    SceneRecord r("EatView", &EatView::createScene);
+    r.route = RouteCode::Eating;
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        false,                       // setting panel
+        false,                       // second next button
+        frame::kMoreIn,              // more button x
+        false,                       // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        frame::kTap,                 // back key sound
+        frame::kNoDoneEffect,        // done effect
+        nullptr,                     // done particles
+        false,                       // done effect at a fixed point
+        frame::kNoPoint,             // that point
+        false                        // eyedone.mp3 last
+    };
+    using K = Invitation::Kind;
+    // A few bites, a photo, the share button on the photo, and the level is done.
+    r.autoplay = std::vector<Invitation>{
+        {K::TapAfter, {384, 560}, {}, 1.5},  {K::TapAfter, {350, 500}, {}, 2.0},
+        {K::TapAfter, {420, 620}, {}, 2.5},  {K::TapAfter, {168, 850}, {}, 3.0},
+        {K::TapWhenPulsing, {384, 175}, {}}, {K::Done, {}, {}, 0.5},
+    };
+    return r;
 }

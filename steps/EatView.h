@@ -21,6 +21,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class EatView : public StepScene {
   public:
     enum class Stage { Eating, TakingPhoto, PhotoShown };
@@ -33,6 +35,8 @@ class EatView : public StepScene {
     EatView();
     ~EatView() override;
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     void createScreenshot(float dt);
     void setFrame(float dt);

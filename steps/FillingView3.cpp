@@ -1,5 +1,8 @@
 #include "steps/FillingView3.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <cstdio>
 #include <string>
 
@@ -339,4 +342,24 @@ void FillingView3::placeStick() {
 void FillingView3::showShelf() {
     draggedStick_->setPosition(kStickBackX, kStickBackY);
     for (qe::Sprite* s : shelf_) s->setVisible(true);
+}
+
+SceneRecord FillingView3::record() {
+    SceneRecord r("FillingView3", &FillingView3::createScene);
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        true,                        // setting panel
+        true,                        // second next button
+        frame::kMoreIn,              // more button x
+        true,                        // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        frame::kTap,                 // back key sound
+        DoneEffect::ChanceChime,     // done effect
+        frame::kLevelComp,           // done particles
+        true,                        // done effect at a fixed point
+        {450, 560},                  // that point
+        false                        // eyedone.mp3 last
+    };
+    r.flow = {{1, [] { return SceneFlow::direct("FridgeView"); }}};
+    return r;
 }

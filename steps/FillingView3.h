@@ -15,6 +15,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class FillingView3 : public StepScene {
   public:
     // The tool that is due.
@@ -34,6 +36,8 @@ class FillingView3 : public StepScene {
 
     FillingView3() : StepScene("FillingView3") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // The particles and looping sound of the current pour effect.
     void ShowPartical(float dt = 0.f);

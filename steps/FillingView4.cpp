@@ -1,5 +1,8 @@
 #include "steps/FillingView4.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 
 #include "app/Globals.h"
@@ -341,4 +344,39 @@ void FillingView4::nextPressed() {
     } else {
         Gen.ClearInstruction(this);
     }
+}
+
+SceneRecord FillingView4::record() {
+    SceneRecord r("FillingView4", &FillingView4::createScene);
+    r.route = RouteCode::LevelStart4;
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        true,                        // setting panel
+        true,                        // second next button
+        frame::kMoreIn,              // more button x
+        true,                        // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        frame::kTap,                 // back key sound
+        DoneEffect::ChanceChime,     // done effect
+        frame::kLevelComp,           // done particles
+        true,                        // done effect at a fixed point
+        {384, 350},                  // that point
+        false                        // eyedone.mp3 last
+    };
+    r.flow = {{4,
+               [] {
+                   SceneFlow::Exit e = SceneFlow::direct("FillingView4");
+                   e.setsCupDone = true;
+                   return e;
+               }},
+              {3, [] { return SceneFlow::direct("FruitCutting"); }},
+              {1, [] { return SceneFlow::viaLoading(RouteCode::Decoration, true); }}};
+    using K = Invitation::Kind;
+    // Level four: the cup in the middle of the carousel, then next; on the second visit the
+    // machine's tap hints lead and next follows the fill.
+    r.autoplay = std::vector<Invitation>{
+        {K::TapAfter, {384, 350}, {}, 2.5, 4},
+        {K::TapWhenPulsing, kAutoplayNextButton, {}},
+    };
+    return r;
 }

@@ -26,6 +26,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class FillingView4 : public StepScene {
   public:
     enum class Phase { Cup, Machine };
@@ -36,6 +38,8 @@ class FillingView4 : public StepScene {
 
     FillingView4() : StepScene("FillingView4") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // The store key of flavour n ("FlavourDone%d").
     static std::string flavourKey(int n);

@@ -1,5 +1,8 @@
 #include "steps/FridgeView.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 
 #include "app/Globals.h"
@@ -419,4 +422,24 @@ void FridgeView::knockCoverOff() {
     showNextButton(2.f);
     scheduleToolDoneSound(2.f);
     unlockAfter(2.f);
+}
+
+SceneRecord FridgeView::record() {
+    SceneRecord r("FridgeView", &FridgeView::createScene);
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        true,                        // setting panel
+        false,                       // second next button
+        frame::kMoreIn,              // more button x
+        true,                        // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        frame::kTap,                 // back key sound
+        DoneEffect::SureChime,       // done effect
+        frame::kLevelComp,           // done particles
+        true,                        // done effect at a fixed point
+        {450, 560},                  // that point
+        false                        // eyedone.mp3 last
+    };
+    r.flow = {{1, [] { return SceneFlow::direct("ChocolateView"); }}};
+    return r;
 }

@@ -16,6 +16,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class FridgeView : public StepScene {
   public:
     // The step machine; each stage waits for one thing.
@@ -34,6 +36,8 @@ class FridgeView : public StepScene {
 
     FridgeView() : StepScene("FridgeView") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // The level whose pictures the scene shows: LEVEL 2 and 3 as they are, anything else as 1.
     static int pictureLevel();

@@ -1,5 +1,8 @@
 #include "steps/FruitCutting.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 #include <vector>
 
@@ -581,4 +584,35 @@ void FruitCutting::closeLid() {
     lockTouchFor(1.f);
     showNextButton(0.2f);
     particlesAfter("done.plist", kDoneBurstAt, 0.5f);
+}
+
+SceneRecord FruitCutting::record() {
+    SceneRecord r("FruitCutting", &FruitCutting::createScene);
+    r.frame = StepSceneTraits{
+        nullptr,                     // name: filled in by the registry
+        true,                        // setting panel
+        true,                        // second next button
+        frame::kMoreIn,              // more button x
+        true,                        // more button pulses
+        LevelButtonMode::ExitPopup,  // level button
+        frame::kTap,                 // back key sound
+        DoneEffect::ChanceChime,     // done effect
+        frame::kLevelComp,           // done particles
+        false,                       // done effect at a fixed point
+        frame::kNoPoint,             // that point
+        false                        // eyedone.mp3 last
+    };
+    r.flow = {{1, [] {
+                   return LEVEL == 2                 ? SceneFlow::direct("FridgeView")
+                          : LEVEL >= 3 && LEVEL <= 4 ? SceneFlow::direct("MixerView")
+                                                     : SceneFlow::Exit{};
+               }}};
+    using K = Invitation::Kind;
+    // Levels 2 and 3 choose a fruit from the plates shown first; the knife's hints follow.
+    r.autoplay = std::vector<Invitation>{
+        {K::TapAfter, {}, {}, 3.0, 2, 0, {{158, 641}, {389, 647}, {616, 644}}},
+        {K::TapAfter, {}, {}, 3.0, 3, 0, {{158, 641}, {389, 647}, {616, 644}}},
+        {K::TapWhenPulsing, kAutoplayNextButton, {}},
+    };
+    return r;
 }

@@ -15,6 +15,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class FruitCutting : public StepScene {
   public:
     // The step machine; each stage offers one tool (the panel is always there).
@@ -66,6 +68,8 @@ class FruitCutting : public StepScene {
 
     FruitCutting() : StepScene("FruitCutting") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // The fruit index this level cuts: View2Fruit, View3Fruit or View4Fruit; 1 in any other
     // level.

@@ -1,5 +1,8 @@
 #include "steps/MakingView1.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 
 #include "app/Globals.h"
@@ -333,4 +336,25 @@ void MakingView1::finishAndPraiseAfter(qe::Vec2 at, float seconds) {
             play_vocal();
         },
         seconds, "");
+}
+
+SceneRecord MakingView1::record() {
+    SceneRecord r("MakingView1", &MakingView1::createScene);
+    r.route = RouteCode::LevelStart1;
+    r.frame = StepSceneTraits{
+        nullptr,                        // name: filled in by the registry
+        true,                           // setting panel
+        true,                           // second next button
+        frame::kMoreFar,                // more button x
+        true,                           // more button pulses
+        LevelButtonMode::ExitPopup,     // level button
+        frame::kTap,                    // back key sound
+        DoneEffect::VocalThenParticle,  // done effect
+        frame::kLevelComp,              // done particles
+        false,                          // done effect at a fixed point
+        frame::kNoPoint,                // that point
+        false                           // eyedone.mp3 last
+    };
+    r.flow = {{3, [] { return SceneFlow::direct("SelectionView"); }}};
+    return r;
 }

@@ -25,6 +25,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class MakingView1 : public StepScene {
   public:
     enum class Stage { Start = 0, Cutting = 1, Boiling = 2, Blending = 3 };
@@ -82,6 +84,8 @@ class MakingView1 : public StepScene {
 
     MakingView1();
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // ---- Call-backs (the float is the scheduler's and is not used) ----
     // Moves on to the next stage; after the last one leaves with exit code 3.

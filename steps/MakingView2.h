@@ -13,6 +13,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class MakingView2 : public StepScene {
   public:
     enum class Stage {
@@ -27,6 +29,8 @@ class MakingView2 : public StepScene {
 
     MakingView2() : StepScene("MakingView2") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // Shows the fruits of the current page and hides the others.
     void swap();

@@ -12,6 +12,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class MakingView3 : public StepScene {
   public:
     // The tool that is due; the stage stays at kMixer once the mixer has gone in.
@@ -25,6 +27,8 @@ class MakingView3 : public StepScene {
 
     MakingView3() : StepScene("MakingView3") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // The particles and looping sound of the current pour effect.
     void ShowPartical(float dt = 0.f);

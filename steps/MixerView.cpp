@@ -1,5 +1,8 @@
 #include "steps/MixerView.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 #include <vector>
 
@@ -554,4 +557,33 @@ void MixerView::recordFlavour() {
     store.setBool(numbered("FlavourDone%d", View4Fruit), true);
     if (!store.flush())
         qe::logf(qe::LogLevel::Warn, "the made flavour %d could not be saved", int(View4Fruit));
+}
+
+SceneRecord MixerView::record() {
+    SceneRecord r("MixerView", &MixerView::createScene);
+    r.frame = StepSceneTraits{
+        nullptr,                           // name: filled in by the registry
+        true,                              // setting panel
+        true,                              // second next button
+        frame::kMoreFar,                   // more button x
+        false,                             // more button pulses
+        LevelButtonMode::ExitPopupOneTap,  // level button
+        frame::kTap,                       // back key sound
+        frame::kNoDoneEffect,              // done effect
+        nullptr,                           // done particles
+        false,                             // done effect at a fixed point
+        frame::kNoPoint,                   // that point
+        false                              // eyedone.mp3 last
+    };
+    r.flow = {{1, [] {
+                   if (!IsAppleDone && LEVEL == 3) {
+                       SceneFlow::Exit e = SceneFlow::direct("FruitCutting");
+                       e.setsAppleDone = true;
+                       return e;
+                   }
+                   if (LEVEL == 3) return SceneFlow::direct("MakingView3");
+                   if (LEVEL == 4) return SceneFlow::direct("FillingView4");
+                   return SceneFlow::Exit{};
+               }}};
+    return r;
 }

@@ -20,6 +20,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class MixerView : public StepScene {
   public:
     // What a stage waits for. Level 3 starts at Fruit.
@@ -56,6 +58,8 @@ class MixerView : public StepScene {
 
     MixerView();
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // ---- Call-backs (the float is the scheduler's and is not used) ----
     // Places the pieces and ice cubes of the fruit number (the apple in the apple pass).

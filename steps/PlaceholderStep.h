@@ -3,7 +3,7 @@
 // setting panel, exit popup on the level button and the back key) and nothing to do: its next
 // button pulses from the start and leads where that step's done exit leads.
 //
-// It disappears when the real class is listed in app/SceneList.cpp.
+// Tests put it in for a written class with SceneFlow::overrideFactory (the shell playthrough).
 #pragma once
 
 #include <memory>

@@ -1,5 +1,8 @@
 #include "steps/SelectionView.h"
 
+#include "app/Globals.h"
+#include "app/SceneRecord.h"
+
 #include <string>
 
 #include "app/Globals.h"
@@ -252,4 +255,31 @@ void SelectionView::pour() {
 
 void SelectionView::showJugHint(float delay) {
     Gen.SetMoveInstruction(this, design(kJugRest), design(mouldWaitPoint(View1Shape)), delay);
+}
+
+SceneRecord SelectionView::record() {
+    SceneRecord r("SelectionView", &SelectionView::createScene);
+    r.frame = StepSceneTraits{
+        nullptr,                        // name: filled in by the registry
+        true,                           // setting panel
+        false,                          // second next button
+        frame::kMoreIn,                 // more button x
+        true,                           // more button pulses
+        LevelButtonMode::ExitCode2,     // level button
+        nullptr,                        // back key sound
+        DoneEffect::ParticleThenVocal,  // done effect
+        frame::kLevelComp,              // done particles
+        true,                           // done effect at a fixed point
+        {450, 560},                     // that point
+        false                           // eyedone.mp3 last
+    };
+    r.flow = {{1, [] { return SceneFlow::direct("FridgeView"); }},
+              {2, [] { return SceneFlow::viaLoading(RouteCode::LevelScreen, false); }}};
+    using K = Invitation::Kind;
+    // Any of the three mould shapes once they have slid in; the jug's hint follows.
+    r.autoplay = std::vector<Invitation>{
+        {K::TapAfter, {}, {}, 3.0, 0, 0, {{134, 517}, {384, 488}, {632, 518}}},
+        {K::TapWhenPulsing, kAutoplayNextButton, {}},
+    };
+    return r;
 }

@@ -15,6 +15,8 @@ class Scene;
 class Sprite;
 }  // namespace qe
 
+struct SceneRecord;
+
 class SelectionView : public StepScene {
   public:
     enum class Stage {
@@ -29,6 +31,8 @@ class SelectionView : public StepScene {
 
     SelectionView() : StepScene("SelectionView") {}
     static std::shared_ptr<qe::Scene> createScene();
+    // Everything the loading screen, the flow, the frame and the autoplay know of the class.
+    static SceneRecord record();
 
     // For tests and tools.
     Stage stage() const { return stage_; }

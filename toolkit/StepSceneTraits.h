@@ -1,7 +1,9 @@
-// How the step scenes differ inside their shared frame: one row per scene class.
+// How the step scenes differ inside their shared frame: one row per scene class, kept in the
+// class's record (app/SceneRecord.h).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Geometry.h"
 
@@ -38,8 +40,20 @@ struct StepSceneTraits {
     bool eyeDoneLast;           // "eyedone.mp3" after the particles instead of before
 };
 
-// The row of a step scene class; an unknown name gives a neutral row named after it (and one
-// warning).
+// What most rows share.
+namespace frame {
+constexpr const char* kTap = "Tap Button.mp3";
+constexpr const char* kLevelComp = "Level_Comp.plist";
+constexpr float kMoreIn = 2000.f;    // more button x in most scenes
+constexpr float kMoreFar = 20000.f;  // ... and in the others
+constexpr qe::Vec2 kNoPoint{0, 0};
+// DoneEffect::None under a name X11's `None` macro cannot reach (scenes that draw into render
+// targets include EGL, which includes X11).
+constexpr DoneEffect kNoDoneEffect = DoneEffect::None;
+}  // namespace frame
+
+// The row in the record of a step scene class; a name without a row gives a neutral row named
+// after it (and one warning).
 const StepSceneTraits& stepSceneTraits(const std::string& sceneClass);
-// Every row, for tests and tools.
-const StepSceneTraits* allStepSceneTraits(int& count);
+// Every row, in the order of the records, for tests and tools.
+std::vector<const StepSceneTraits*> allStepSceneTraits();

@@ -59,11 +59,10 @@ class FrameTest : public GameTest {
 TEST_F(FrameTest, EveryStepSceneFrameBehavesTheSame) {
     const std::set<std::string> ownButtons = {"EatView"};
     const std::set<std::string> levelButtonLeaves = {"SelectionView"};
-    int count = 0;
-    const StepSceneTraits* rows = allStepSceneTraits(count);
-    ASSERT_GE(count, 13);
-    for (int i = 0; i < count; ++i) {
-        const std::string name = rows[i].name;
+    const std::vector<const StepSceneTraits*> rows = allStepSceneTraits();
+    ASSERT_GE(rows.size(), 13u);
+    for (const StepSceneTraits* row : rows) {
+        const std::string name = row->name;
         SCOPED_TRACE(name);
         qe::Director::resetInstance();
         qe::Director::instance().setDesignResolution(768, 1024);

@@ -159,7 +159,7 @@ TEST_F(RouterTest, FlowTableRows) {
             EXPECT_EQ(e.scene, c.next);
         }
         if (c.kind == K::Loading) {
-            EXPECT_EQ(e.route, c.route);
+            EXPECT_EQ(int(e.route), c.route);
             EXPECT_EQ(e.interstitial, c.ad);
         }
         EXPECT_EQ(e.setsAppleDone, c.setsApple);
@@ -189,9 +189,10 @@ TEST_F(RouterTest, EveryExitReachesAWrittenScene) {
                             ? e.scene
                             : std::string(Router::targetOf(e.route) ? Router::targetOf(e.route)
                                                                     : "");
-                    ASSERT_FALSE(to.empty()) << "route " << e.route << " opens nothing";
-                    EXPECT_FALSE(SceneFlow::isPlaceholder(to)) << to;
-                    EXPECT_NE(SceneFlow::create(to), nullptr) << to;
+                    ASSERT_FALSE(to.empty()) << "route " << int(e.route) << " opens nothing";
+                    auto next = SceneFlow::create(to);
+                    ASSERT_NE(next, nullptr) << to;
+                    EXPECT_EQ(sceneLayer<PlaceholderStep>(next.get()), nullptr) << to;
                 }
             }
         }
@@ -233,18 +234,14 @@ TEST_F(RouterTest, LeavingWritesTheRowsGlobalsBeforeTheNextSceneIsBuilt) {
     EXPECT_EQ(running(), "LoadingScreen");
 }
 
-TEST_F(RouterTest, UnwrittenStepsArePlaceholdersStandingForTheirClass) {
+TEST_F(RouterTest, EveryListedSceneOpensAsItsOwnClassUnderItsName) {
     for (const SceneFlow::Entry& e : SceneFlow::sceneList()) {
         SCOPED_TRACE(e.name);
         auto scene = SceneFlow::create(e.name);
         ASSERT_NE(scene, nullptr);
         ASSERT_FALSE(scene->children().empty());
         EXPECT_EQ(scene->children().front()->name(), e.name);
-        auto* placeholder = sceneLayer<PlaceholderStep>(scene.get());
-        EXPECT_EQ(placeholder != nullptr, SceneFlow::isPlaceholder(e.name));
-        if (placeholder) {
-            EXPECT_EQ(placeholder->standsFor(), e.name);
-        }
+        EXPECT_EQ(sceneLayer<PlaceholderStep>(scene.get()), nullptr) << "every scene is written";
     }
     EXPECT_EQ(SceneFlow::create("NoSuchScene"), nullptr);
 }
