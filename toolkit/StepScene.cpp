@@ -295,7 +295,7 @@ void StepScene::cueAfter(int cue, float seconds) {
 }
 
 void StepScene::hint(qe::Vec2 from, qe::Vec2 to, float delay) {
-    Gen.SetMoveInstruction(this, from, to, delay);
+    hintHand_ = Gen.SetMoveInstruction(this, from, to, delay);
 }
 
 void StepScene::scheduleToolDoneSound(float delay) {

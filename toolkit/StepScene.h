@@ -1,7 +1,8 @@
 // The frame every step scene of the cooking flow shares, written once.
 //
 // A step scene derives from StepScene, passes its class name to the constructor (which picks
-// its row of toolkit/StepSceneTraits.cpp) and builds its own content in buildContent():
+// its frame row from the class's record, app/SceneRecord.h) and builds its own content in
+// buildContent():
 //
 //   class FridgeView : public StepScene {
 //     public:
@@ -44,7 +45,7 @@
 // sets touchLock_ = 1, shrinks away and calls onNextPressed(), which by default sets
 // exitCode_ = nextExitCode() and runs transition() 0.4 s later; override onNextPressed() for a
 // next press that does more, or something else, first. The default transition stops all
-// effects and takes the flow table's row for (class name, exitCode_) (app/SceneFlow.cpp).
+// effects and takes the flow row of its record for exitCode_ (app/SceneFlow.cpp).
 // Override transition() only to write globals the row needs first (then call
 // StepScene::transition), or to leave some other way.
 #pragma once
@@ -203,6 +204,9 @@ class StepScene : public qe::Layer {
     void cueAfter(int cue, float seconds);
     // A dragging hint hand from `from` to `to` (scene space), shown after `delay`.
     void hint(qe::Vec2 from, qe::Vec2 to, float delay);
+    // The hand the last hint() showed; null once it is gone (a newer hand, ClearInstruction,
+    // pickUpTool).
+    qe::Sprite* hintHand() const { return hintHand_.get(); }
     void scheduleToolDoneSound(float delay);
     // The sound player's stop of all effects after `delay` seconds, on this scene.
     void scheduleStopSound(float delay);
@@ -217,6 +221,7 @@ class StepScene : public qe::Layer {
 
     // ---- Frame state ----
     const StepSceneTraits& traits_;
+    qe::NodeRef<qe::Sprite> hintHand_;
     qe::Size visibleSize_;
     qe::Sprite* bgBack_ = nullptr;
     qe::Sprite* water_ = nullptr;

@@ -1,6 +1,17 @@
 // The scene graph node: transform, tree, z-order, actions, timers and input listeners.
 //
-// Ownership: parents own their children through shared_ptr; game code keeps raw pointers.
+// Ownership: a parent owns its children (shared_ptr); a node lives while its parent keeps it
+// (or someone holds its shared_ptr) and is destroyed when removed with nothing else holding
+// it. Code outside the tree keeps:
+//  - a raw pointer (`Sprite* knife_`) only to a node it never removes and whose parent outlives
+//    the pointer: the usual case, a scene's own sprites, which live as long as the scene;
+//  - a NodeRef<T> to a node that can be removed while the holder lives (removeFromParent,
+//    removeChildByTag, a removeSelf action): it reads null once the node is gone, never
+//    dangles;
+//  - a shared_ptr only to keep a node alive off the tree on purpose.
+// A node that should go away for a while is hidden (setVisible(false)), not moved off screen;
+// a hidden node still has its bounding box where it stands, so a hit test on a node that can be
+// hidden also checks isVisible().
 // Nodes are created with qe::make<T>(...) or T::create(...). A node is "running" while it is in
 // the tree of a scene the Director runs; only running nodes advance their actions and timers.
 //
@@ -252,6 +263,27 @@ class Node : public std::enable_shared_from_this<Node> {
 
     std::vector<std::shared_ptr<TouchListener>> touchListeners_;
     std::vector<std::shared_ptr<KeyListener>> keyListeners_;
+};
+
+// A handle to a node that does not keep it alive: get() is the node while it exists, null once
+// it has been destroyed (removed from its parent with nothing else holding it).
+template <class T>
+class NodeRef {
+  public:
+    NodeRef() = default;
+    NodeRef(std::nullptr_t) {}
+    // The node must be held by a shared_ptr (every node made by create() or make() is).
+    NodeRef(T* node) : node_(node ? node->weak_from_this() : std::weak_ptr<Node>()), raw_(node) {}
+
+    T* get() const { return node_.expired() ? nullptr : raw_; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const T* other) const { return get() == other; }
+    bool operator!=(const T* other) const { return get() != other; }
+
+  private:
+    std::weak_ptr<Node> node_;
+    T* raw_ = nullptr;  // the node as T, valid while node_ has not expired
 };
 
 template <class T, class... Args>

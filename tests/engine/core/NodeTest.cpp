@@ -311,3 +311,35 @@ TEST_F(NodeDraw, LayerColorDrawsASolidQuad) {
     EXPECT_EQ(driver->backend().lastFrameTextures()[0], nullptr);
     EXPECT_EQ(driver->backend().lastFrameQuads()[0].tr.color, (Color4B{128, 0, 0, 128}));
 }
+
+// A NodeRef follows the node's life, not its place in the tree: it reads the node while anyone
+// owns it and null once the last owner lets go (read after the free it would be under ASan).
+TEST(NodeRefTest, ReadsNullOnceTheNodeIsGone) {
+    auto parent = Node::create();
+    auto child = sizedSprite(10, 10);
+    Sprite* raw = child.get();
+    parent->addChild(child, 0, 7);
+    NodeRef<Sprite> ref = raw;
+    child.reset();
+    ASSERT_EQ(ref.get(), raw);
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(ref->contentSize(), Size(10, 10));
+
+    // Off the tree but still held elsewhere: still there.
+    std::shared_ptr<Node> keep = parent->getChildByTag(7)->shared_from_this();
+    parent->removeChildByTag(7);
+    EXPECT_EQ(ref.get(), raw);
+    keep.reset();
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_FALSE(ref);
+
+    // Removed from the tree with nothing else holding it.
+    auto other = Node::create();
+    NodeRef<Node> removed = other.get();
+    parent->addChild(std::move(other));
+    parent->children().front()->removeFromParent();
+    EXPECT_EQ(removed, nullptr);
+
+    EXPECT_EQ(NodeRef<Node>().get(), nullptr);
+    EXPECT_EQ(NodeRef<Node>(nullptr).get(), nullptr);
+}
