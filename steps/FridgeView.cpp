@@ -275,7 +275,7 @@ void FridgeView::touchBegan(qe::Vec2 p) {
             if (dropTarget_->boundingBox().containsPoint(p)) openDoor();
             break;
         case kDoorOpen:
-            if (mould_->boundingBox().containsPoint(p)) takeMould(p);
+            if (mould_->isVisible() && mould_->boundingBox().containsPoint(p)) takeMould(p);
             break;
         case kLoaded:
         case kFreezing:
@@ -283,7 +283,8 @@ void FridgeView::touchBegan(qe::Vec2 p) {
                 stage_ == kLoaded ? startFreezing() : stopFreezing();
             break;
         case kCandyOut:
-            if (candy()->boundingBox().containsPoint(p)) knockCoverOff();
+            // Level one's mould is hidden inside the freezer until it comes out.
+            if (candy()->isVisible() && candy()->boundingBox().containsPoint(p)) knockCoverOff();
             break;
         default:
             break;
@@ -337,7 +338,7 @@ void FridgeView::dropMould() {
     mould_->runAction(
         qe::sequence(qe::spawn(qe::moveTo(0.2f, inside),
                                qe::scaleTo(0.2f, 0.4f * SCALE_RATIO_X, 0.4f * SCALE_RATIO_Y)),
-                     qe::place({kParkX, kParkY})));
+                     qe::hide()));
     innerMould_->runAction(qe::sequence(qe::delayTime(0.2f), qe::show()));
     showDoorShut(true, 0.7f);
     cueAfter(kCueDoor, 0.7f);
@@ -389,7 +390,7 @@ void FridgeView::SetCandy(float) {
         const std::string frozen = picture("V1_S_%d_3.png", Choice::Shape);
         mould_->setTexture(frozen);
         innerMould_->setTexture(frozen);
-        mould_->runAction(qe::sequence(qe::delayTime(1.f), qe::place(inside),
+        mould_->runAction(qe::sequence(qe::delayTime(1.f), qe::place(inside), qe::show(),
                                        qe::spawn(qe::scaleTo(1.f, SCALE_RATIO_X, SCALE_RATIO_Y),
                                                  qe::moveTo(1.f, design(kCandyShownL1)))));
         Gen.SetScaleInstruction(this, design(kCandyShownL1), 2.f);

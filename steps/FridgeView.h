@@ -30,10 +30,6 @@ class FridgeView : public StepScene {
         kCoverOff = 6,  // only the setting panel
     };
 
-    // Far point the dropped mould is parked at (unscaled).
-    static constexpr float kParkX = 454785.f;
-    static constexpr float kParkY = 45656.f;
-
     FridgeView() : StepScene("FridgeView") {}
     static std::shared_ptr<qe::Scene> createScene();
     // Everything the loading screen, the flow, the frame and the autoplay know of the class.

@@ -39,14 +39,15 @@ qe::ActionPtr hintLoop(float delay, const std::function<qe::ActionPtr()>& makeRo
 }
 
 // One hint hand at a time: a new one takes the place of any the parent still shows.
-qe::Sprite* makeHand(qe::Node* parent) {
+// It waits hidden where its first round starts.
+qe::Sprite* makeHand(qe::Node* parent, qe::Vec2 start) {
     if (parent)
         while (parent->getChildByTag(GeneratorClass::kHintTag))
             parent->removeChildByTag(GeneratorClass::kHintTag, true);
     auto hand = qe::Sprite::create("hand.png");
     hand->setAnchorPoint({0.4f, 0.9f});
     hand->setScale(SCALE_RATIO_X, SCALE_RATIO_Y);
-    hand->setPosition(GeneratorClass::kHintParkX, GeneratorClass::kHintParkY);
+    hand->setPosition(start);
     hand->setVisible(false);
     hand->setTag(GeneratorClass::kHintTag);
     return attach(parent, std::move(hand), GeneratorClass::kHintZ);
@@ -142,7 +143,7 @@ void GeneratorClass::FillAction(qe::Node* node, qe::Vec2 position, int direction
 
 qe::Sprite* GeneratorClass::SetMoveInstruction(qe::Node* parent, qe::Vec2 from, qe::Vec2 to,
                                                float delay) {
-    qe::Sprite* hand = makeHand(parent);
+    qe::Sprite* hand = makeHand(parent, from);
     hand->runAction(hintLoop(delay, [from, to] {
         return qe::sequence(qe::place(from), qe::moveTo(0.7f, to), qe::delayTime(0.3f));
     }));
@@ -150,7 +151,7 @@ qe::Sprite* GeneratorClass::SetMoveInstruction(qe::Node* parent, qe::Vec2 from, 
 }
 
 qe::Sprite* GeneratorClass::SetScaleInstruction(qe::Node* parent, qe::Vec2 position, float delay) {
-    qe::Sprite* hand = makeHand(parent);
+    qe::Sprite* hand = makeHand(parent, position);
     hand->runAction(hintLoop(delay, [position] {
         return qe::sequence(qe::place(position),
                             qe::scaleTo(0.3f, SCALE_RATIO_X * 1.1f, SCALE_RATIO_Y * 1.1f),

@@ -26,9 +26,6 @@ class GeneratorClass {
     // Tag of the hint hands; ClearInstruction removes by it.
     static constexpr int kHintTag = 101;
     static constexpr int kHintZ = 100;
-    // Where a new hint hand waits until its first place action (far outside the screen).
-    static constexpr float kHintParkX = 485645.f;
-    static constexpr float kHintParkY = 9585.f;
 
     qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, const std::string& file);
     qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, const std::string& file);

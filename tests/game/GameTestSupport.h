@@ -138,9 +138,7 @@ inline bool watchHint(qe::TestDriver& drv, qe::Node* scene, qe::Vec2& from, qe::
     qe::Node* hand = nullptr;
     for (int f = 0; f < 600; ++f) {
         hand = hint();
-        if (hand && hand->isVisible() &&
-            !near(hand->position(), {GeneratorClass::kHintParkX, GeneratorClass::kHintParkY}))
-            break;
+        if (hand && hand->isVisible()) break;
         drv.step();
     }
     if (!hand || !hand->isVisible()) return false;

@@ -111,8 +111,8 @@ TEST_F(FridgeViewTest, MouldDropIsDecidedDuringTheMoveAndTheFreezerComesForward)
     drv.touchUp({200, 200});
 
     drv.advance(0.2);
-    EXPECT_TRUE(near(view()->mould()->position(), {FridgeView::kParkX, FridgeView::kParkY}))
-        << "the release after the drop does not bring it back";
+    EXPECT_FALSE(view()->mould()->isVisible())
+        << "it went inside: the release after the drop does not bring it back";
     EXPECT_TRUE(view()->innerMould()->isVisible());
     drv.advance(0.5);
     EXPECT_EQ(started("bake_open.mp3"), 1u);
