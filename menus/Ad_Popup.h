@@ -14,6 +14,7 @@ class Sprite;
 
 struct SceneRecord;
 
+// Ad_Popup: the exit popup (a kept name: glossary in ARCHITECTURE.md).
 class Ad_Popup : public qe::Layer {
   public:
     static std::shared_ptr<qe::Scene> createScene();

@@ -13,6 +13,7 @@ class Sprite;
 
 struct SceneRecord;
 
+// HelloWorld: the main menu (a kept name: glossary in ARCHITECTURE.md).
 class HelloWorld : public qe::Layer {
   public:
     static std::shared_ptr<qe::Scene> createScene();

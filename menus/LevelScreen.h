@@ -30,6 +30,7 @@ class LevelScreen : public qe::Layer {
     // Exit code 1: to the chosen level's first step; 2: to the main menu.
     void transition(float dt);
     // Here it only clears the touch lock (the end of the intro).
+    // ToolDoneSound: the end-of-step call-back (a kept name: glossary in ARCHITECTURE.md).
     void ToolDoneSound(float dt);
 
     qe::Node* strip() const { return strip_; }

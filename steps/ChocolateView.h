@@ -39,6 +39,7 @@ class ChocolateView : public StepScene {
     // The coat picture for chocolate i in the current level.
     static std::string coatPicture(int chocolate);
 
+    // TouchEnabled: this scene's touch-unlock call-back (a kept name: glossary in ARCHITECTURE.md).
     void TouchEnabled(float dt);
     void Instuction(float dt) override;
 

@@ -38,6 +38,7 @@ class FridgeView : public StepScene {
     // The level whose pictures the scene shows: LEVEL 2 and 3 as they are, anything else as 1.
     static int pictureLevel();
 
+    // TouchEnabled: this scene's touch-unlock call-back (a kept name: glossary in ARCHITECTURE.md).
     void TouchEnabled(float dt);
 
   protected:

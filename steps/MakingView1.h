@@ -98,6 +98,7 @@ class MakingView1 : public StepScene {
     void ShowPartical(float dt = 0.f);
     // The cue sound of the cue number.
     void Instuction(float dt) override;
+    // The tools' touch-unlock call-back (a kept name: glossary in ARCHITECTURE.md).
     void allToolTouchEnable(float dt = 0.f);
 
     // ---- State, for tests and tools ----

@@ -15,10 +15,10 @@ namespace {
 constexpr unsigned kRounds = 99999;
 constexpr int kRuns = 5;
 
-void applyScaleOption(qe::Node* node, int type) {
-    if (type == 1)
+void applyScaleOption(qe::Node* node, GeneratorClass::ScaleOption option) {
+    if (option.kind == GeneratorClass::ScaleOption::Mean)
         node->setScale(SCALE_RATIO);
-    else if (type == 2)
+    else if (option.kind == GeneratorClass::ScaleOption::PerAxis)
         node->setScale(SCALE_RATIO_X, SCALE_RATIO_Y);
 }
 
@@ -55,18 +55,18 @@ qe::Sprite* makeHand(qe::Node* parent, qe::Vec2 start) {
 
 }  // namespace
 
-qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type,
+qe::Sprite* GeneratorClass::GetSprite(AssignedTo, qe::Node* parent, ScaleOption type,
                                       const std::string& file) {
     qe::Sprite* s = attach(parent, qe::Sprite::create(file), 0);
     applyScaleOption(s, type);
     return s;
 }
 
-qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, const std::string& file) {
+qe::Sprite* GeneratorClass::GetSprite(AssignedTo, qe::Node* parent, const std::string& file) {
     return attach(parent, qe::Sprite::create(file), 0);
 }
 
-qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type,
+qe::Sprite* GeneratorClass::GetSprite(AssignedTo, qe::Node* parent, ScaleOption type,
                                       const std::string& file, qe::Vec2 position) {
     qe::Sprite* s = attach(parent, qe::Sprite::create(file), 0);
     s->setPosition(position);
@@ -74,7 +74,7 @@ qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type,
     return s;
 }
 
-qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type,
+qe::Sprite* GeneratorClass::GetSprite(AssignedTo, qe::Node* parent, ScaleOption type,
                                       const std::string& file, qe::Vec2 position, int z) {
     qe::Sprite* s = attach(parent, qe::Sprite::create(file), z);
     s->setPosition(position);
@@ -82,7 +82,7 @@ qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type,
     return s;
 }
 
-qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type,
+qe::Sprite* GeneratorClass::GetSprite(AssignedTo, qe::Node* parent, ScaleOption type,
                                       const std::string& file, qe::Vec2 position, int z,
                                       int opacity) {
     qe::Sprite* s = attach(parent, qe::Sprite::create(file), z);
@@ -92,15 +92,16 @@ qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type,
     return s;
 }
 
-qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type, qe::Vec2 position) {
+qe::Sprite* GeneratorClass::GetSprite(AssignedTo, qe::Node* parent, ScaleOption type,
+                                      qe::Vec2 position) {
     qe::Sprite* s = attach(parent, qe::Sprite::create(), 0);
     s->setPosition(position);
     applyScaleOption(s, type);
     return s;
 }
 
-qe::Sprite* GeneratorClass::GetSprite(qe::Sprite*, qe::Node* parent, int type, qe::Vec2 position,
-                                      int z) {
+qe::Sprite* GeneratorClass::GetSprite(AssignedTo, qe::Node* parent, ScaleOption type,
+                                      qe::Vec2 position, int z) {
     qe::Sprite* s = attach(parent, qe::Sprite::create(), z);
     s->setPosition(position);
     applyScaleOption(s, type);

@@ -12,6 +12,7 @@
 // A plain class with no state of its own: everything it makes belongs to the nodes passed in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/core/Geometry.h"
@@ -21,31 +22,49 @@ class Node;
 class Sprite;
 }  // namespace qe
 
+// GeneratorClass: the sprite factory and hint hand, `Gen` (a kept name: glossary in
+// ARCHITECTURE.md).
 class GeneratorClass {
   public:
     // Tag of the hint hands; ClearInstruction removes by it.
     static constexpr int kHintTag = 101;
     static constexpr int kHintZ = 100;
 
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, const std::string& file);
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, const std::string& file);
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, const std::string& file,
+    // GetSprite's first argument: the field its result is assigned to, as the design's calls
+    // write it (`knife_ = Gen.GetSprite(knife_, ...)`). It is not read: a new sprite is always
+    // made and the old one, if any, stays where it is.
+    struct AssignedTo {
+        AssignedTo(const qe::Sprite*) {}
+        AssignedTo(std::nullptr_t) {}
+    };
+    // GetSprite's scale option, written as 0, 1 or 2 by the calls: the sprite's scale is left
+    // at 1, set to SCALE_RATIO, or set to (SCALE_RATIO_X, SCALE_RATIO_Y). Any other value is
+    // None.
+    struct ScaleOption {
+        enum Kind { None = 0, Mean = 1, PerAxis = 2 };
+        ScaleOption(int value) : kind(value == Mean ? Mean : value == PerAxis ? PerAxis : None) {}
+        Kind kind;
+    };
+
+    qe::Sprite* GetSprite(AssignedTo, qe::Node* parent, ScaleOption scale, const std::string& file);
+    qe::Sprite* GetSprite(AssignedTo, qe::Node* parent, const std::string& file);
+    qe::Sprite* GetSprite(AssignedTo, qe::Node* parent, ScaleOption scale, const std::string& file,
                           qe::Vec2 position);
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, const std::string& file,
+    qe::Sprite* GetSprite(AssignedTo, qe::Node* parent, ScaleOption scale, const std::string& file,
                           qe::Vec2 position, int z);
     // Opacity takes the low 8 bits of the value.
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, const std::string& file,
+    qe::Sprite* GetSprite(AssignedTo, qe::Node* parent, ScaleOption scale, const std::string& file,
                           qe::Vec2 position, int z, int opacity);
     // An empty sprite (no picture, content size 0): markers and frame-animation hosts.
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, qe::Vec2 position);
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, qe::Vec2 position,
+    qe::Sprite* GetSprite(AssignedTo, qe::Node* parent, ScaleOption scale, qe::Vec2 position);
+    qe::Sprite* GetSprite(AssignedTo, qe::Node* parent, ScaleOption scale, qe::Vec2 position,
                           int z);
     // The const char* forms keep a string literal from picking the Vec2 overloads' neighbours.
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, int type, const char* file) {
-        return GetSprite(ignored, parent, type, std::string(file));
+    qe::Sprite* GetSprite(AssignedTo to, qe::Node* parent, ScaleOption scale, const char* file) {
+        return GetSprite(to, parent, scale, std::string(file));
     }
-    qe::Sprite* GetSprite(qe::Sprite* ignored, qe::Node* parent, const char* file) {
-        return GetSprite(ignored, parent, std::string(file));
+    qe::Sprite* GetSprite(AssignedTo to, qe::Node* parent, const char* file) {
+        return GetSprite(to, parent, std::string(file));
     }
 
     // Centre of the node in its own space: half its content size.

@@ -126,16 +126,20 @@ class StepScene : public qe::Layer {
 
     // ---- Call-backs (the float is the scheduler's; they can be scheduled as they are) ----
     // Clears the touch lock (and any unlock still pending), then onTouchUnlocked().
+    // TouchEnable: the touch-unlock call-back (a kept name: glossary in ARCHITECTURE.md).
     void TouchEnable(float dt = 0.f);
     // The end-of-step celebration of the scene's row, at doneEffectPoint().
+    // ToolDoneSound: the end-of-step celebration (a kept name: glossary in ARCHITECTURE.md).
     void ToolDoneSound(float dt = 0.f);
     // Stops all effects and takes the flow table's row for this class and exitCode_.
     virtual void transition(float dt);
     // The cue sound for cueNumber_; the cases are the scene's own. Default: nothing.
+    // Instuction: the cue-sound call-back, spelt as kept (glossary in ARCHITECTURE.md).
     virtual void Instuction(float dt);
 
     // Success burst at design (x, y): "particle_sound.mp3" when MUSIC is 1, and the
     // "Level_Comp.plist" particles (per-axis scale, z 20), which stay in the scene.
+    // tool_finish: a mid-step success burst (a kept name: glossary in ARCHITECTURE.md).
     void tool_finish(float x, float y);
     // One of the sixteen "vac_snd_%d.mp3" voices, when MUSIC is 1.
     void play_vocal();
