@@ -18,7 +18,7 @@ function(quillamon_gtest)
   endif()
   set(name "${ARG_NAME}")
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} engine_testing GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   # Where the built assets and the sources are, for tests that read them.
   target_compile_definitions(${name} PRIVATE

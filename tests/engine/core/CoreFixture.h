@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/core/Scene.h"
-#include "engine/core/TestDriver.h"
+#include "engine/testing/TestDriver.h"
 
 class CoreFixture : public ::testing::Test {
   protected:

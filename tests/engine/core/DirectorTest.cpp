@@ -13,7 +13,7 @@
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "engine/core/TestDriver.h"
+#include "engine/testing/TestDriver.h"
 
 using namespace qe;
 

@@ -8,7 +8,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/SizeOnlyTextureSource.h"
 #include "engine/core/Sprite.h"
-#include "engine/core/TestDriver.h"
+#include "engine/testing/TestDriver.h"
 
 using namespace qe;
 

@@ -7,8 +7,8 @@
 #include "engine/base/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/core/TestDriver.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/testing/TestDriver.h"
 
 namespace qe::test {
 namespace {

@@ -5,8 +5,8 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "engine/core/TestDriver.h"
 #include "engine/render/ProgressSprite.h"
+#include "engine/testing/TestDriver.h"
 
 namespace qe::test {
 namespace {

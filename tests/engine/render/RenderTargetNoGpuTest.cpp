@@ -5,9 +5,9 @@
 #include "TempDir.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "engine/core/TestDriver.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/testing/TestDriver.h"
 
 namespace qe::test {
 namespace {

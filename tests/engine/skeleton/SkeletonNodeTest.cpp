@@ -12,9 +12,9 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SizeOnlyTextureSource.h"
-#include "engine/core/TestDriver.h"
 #include "engine/skeleton/SkeletonNode.h"
 #include "engine/storage/FileSystem.h"
+#include "engine/testing/TestDriver.h"
 
 namespace qe {
 namespace {

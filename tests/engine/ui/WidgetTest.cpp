@@ -10,8 +10,8 @@
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SizeOnlyTextureSource.h"
-#include "engine/core/TestDriver.h"
 #include "engine/render/GLRenderBackend.h"
+#include "engine/testing/TestDriver.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 
