@@ -1,11 +1,9 @@
 #include "app/LoadingScreen.h"
 
 #include "app/Globals.h"
-#include "app/SceneRecord.h"
-
-#include "app/Globals.h"
 #include "app/LoadingAnimation.h"
 #include "app/Router.h"
+#include "app/SceneRecord.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Input.h"

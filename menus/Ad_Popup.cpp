@@ -1,11 +1,9 @@
 #include "menus/Ad_Popup.h"
 
 #include "app/Globals.h"
-#include "app/SceneRecord.h"
-
-#include "app/Globals.h"
 #include "app/LoadingScreen.h"
 #include "app/PlaySound.h"
+#include "app/SceneRecord.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"

@@ -1,10 +1,8 @@
 #include "menus/HelloWorld.h"
 
 #include "app/Globals.h"
-#include "app/SceneRecord.h"
-
-#include "app/Globals.h"
 #include "app/SceneFlow.h"
+#include "app/SceneRecord.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"

@@ -1,13 +1,11 @@
 #include "menus/LevelScreen.h"
 
-#include "app/Globals.h"
-#include "app/SceneRecord.h"
-
 #include <algorithm>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
 #include "app/SceneFlow.h"
+#include "app/SceneRecord.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Input.h"

@@ -1,13 +1,11 @@
 #include "steps/ChocolateView.h"
 
-#include "app/Globals.h"
-#include "app/SceneRecord.h"
-
 #include <string>
 #include <vector>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
+#include "app/SceneRecord.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Sprite.h"

@@ -1,12 +1,10 @@
 #include "steps/EatView.h"
 
-#include "app/Globals.h"
-#include "app/SceneRecord.h"
-
 #include <string>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
+#include "app/SceneRecord.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"

@@ -1,12 +1,10 @@
 #include "steps/FillingView4.h"
 
-#include "app/Globals.h"
-#include "app/SceneRecord.h"
-
 #include <string>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
+#include "app/SceneRecord.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Layer.h"

@@ -1,13 +1,11 @@
 #include "steps/FruitCutting.h"
 
-#include "app/Globals.h"
-#include "app/SceneRecord.h"
-
 #include <string>
 #include <vector>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
+#include "app/SceneRecord.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Sprite.h"
 #include "toolkit/GeneratorClass.h"

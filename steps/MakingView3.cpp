@@ -1,13 +1,11 @@
 #include "steps/MakingView3.h"
 
-#include "app/Globals.h"
-#include "app/SceneRecord.h"
-
 #include <cstdio>
 #include <string>
 
 #include "app/Globals.h"
 #include "app/PlaySound.h"
+#include "app/SceneRecord.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Sprite.h"
 #include "toolkit/GeneratorClass.h"
