@@ -100,9 +100,8 @@ std::string progress(StepScene* scene) {
 // hand while it is on screen.
 qe::Node* handOnScreen(StepScene* scene) {
     qe::Node* hand = scene->getChildByTag(GeneratorClass::kHintTag);
-    if (hand && hand->isVisible() &&
-        !near(hand->position(), {GeneratorClass::kHintParkX, GeneratorClass::kHintParkY}))
-        return hand;
+    // A hand waiting for its first round is hidden.
+    if (hand && hand->isVisible()) return hand;
     if (auto* v = dynamic_cast<FillingView4*>(scene)) {
         qe::Node* own = v->pointingHand();
         const qe::Vec2 at = own->position();
