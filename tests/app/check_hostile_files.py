@@ -2,11 +2,13 @@
 """The desktop program against hostile files and arguments: it neither hangs, nor loses what is
 on disk, nor prints outside bytes raw, and every failure says which file and why.
 
-    check_hostile_files.py PROGRAM ASSETS WORK [--jobs N] [--only NAME]
+    check_hostile_files.py PROGRAM ASSETS [--jobs N] [--only NAME]
 
 Each case sets up a data folder (or arguments), runs the program with a time limit and checks
 its exit code, its output and what is left on disk. Cases that need a user other than root run
-the program under setpriv as nobody.
+the program under setpriv as nobody. The data folders go into a fresh temporary folder that
+nobody can reach: a folder of the build tree may have been made private by another test first.
+The temporary folder is removed when every case passed and kept (and named) otherwise.
 """
 
 import argparse
@@ -17,6 +19,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -51,14 +54,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
     ap.add_argument("assets")
-    ap.add_argument("work")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--only")
     a = ap.parse_args()
     program, assets = os.path.abspath(a.program), os.path.abspath(a.assets)
-    shutil.rmtree(a.work, ignore_errors=True)
-    os.makedirs(a.work)
-    work = os.path.abspath(a.work)
+    work = tempfile.mkdtemp(prefix="quillamon-hostile-")
     os.chmod(work, 0o755)
 
     def data(name):
@@ -217,7 +217,11 @@ def main():
             print("FAILED: second instance and SIGTERM: " + "; ".join(problems))
         else:
             print(f"ok: second instance and SIGTERM (ended {took:.2f} s after the signal)")
-    return 1 if failed else 0
+    if failed:
+        print(f"the cases' folders are kept in {work}")
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
 
 
 if __name__ == "__main__":
