@@ -10,7 +10,8 @@
 //    pictures, quads, colours and blend;
 //  - screen: our renderer drawing one opaque full-screen picture, the unit of frame cost.
 // Then the game goes on to the next scene. The naive picture is compared with ours (the share
-// of pixels that agree), so a wrong walk shows. The last line sums up the worst scenes.
+// of pixels that agree; below 99 % the program fails), so a wrong walk shows. The last line
+// sums up the worst scenes; the exit code is 0 only when every scene was measured.
 //
 //   bench/scenes [--quick] [--wall] [--levels 1,2] [--seed N] [--settle S] [--assets DIR]
 //                [benchmark flags]
@@ -55,6 +56,8 @@
 namespace {
 
 constexpr int kWidth = 768, kHeight = 1024;
+// Share of pixels that must agree between the naive picture and ours.
+constexpr double kSamePicture = 0.99;
 // A picture without an alpha channel, the size of the screen.
 constexpr const char* kOpaqueScreen = "V1_bg_back.png";
 
@@ -670,6 +673,13 @@ int main(int argc, char** argv) {
         std::printf("  %-22s %9.2f %9.2f %9.2f %10.2f %7.1f %6.2f %6zu %6.1f%%\n", name.c_str(),
                     f.ours, f.naive, f.screen, f.ours / f.naive, f.ours / f.screen, f.fill,
                     f.ourDrawCalls, f.match * 100);
+        // A naive picture unlike ours would make the comparison meaningless (or our renderer
+        // would be leaving out what the scene asks for).
+        if (f.match < kSamePicture) {
+            std::fprintf(stderr, "ours and naive draw different pictures in %s (%.1f%% agree)\n",
+                         name.c_str(), f.match * 100);
+            code = 3;
+        }
         ratio.see(f.ours / f.naive, name);
         frame.see(f.ours / f.screen, name);
         fill.see(f.fill, name);
