@@ -10,7 +10,7 @@
 //    pictures, quads, colours and blend;
 //  - screen: our renderer drawing one opaque full-screen picture, the unit of frame cost.
 // Then the game goes on to the next scene. The naive picture is compared with ours (the share
-// of pixels that agree; below 99 % the program fails), so a wrong walk shows. The last line
+// of pixels that agree; below 99.9 % the program fails), so a wrong walk shows. The last line
 // sums up the worst scenes; the exit code is 0 only when every scene was measured.
 //
 //   bench/scenes [--quick] [--wall] [--levels 1,2] [--seed N] [--settle S] [--assets DIR]
@@ -57,7 +57,7 @@ namespace {
 
 constexpr int kWidth = 768, kHeight = 1024;
 // Share of pixels that must agree between the naive picture and ours.
-constexpr double kSamePicture = 0.99;
+constexpr double kSamePicture = 0.999;
 // A picture without an alpha channel, the size of the screen.
 constexpr const char* kOpaqueScreen = "V1_bg_back.png";
 
@@ -651,7 +651,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nper scene (%s; frame = ours / one opaque screen by our renderer):\n",
                 gSettings.wall ? "wall-clock time" : "process CPU time, all threads");
-    std::printf("  %-22s %9s %9s %9s %10s %7s %6s %6s %7s\n", "scene", "ours ms", "naive ms",
+    std::printf("  %-22s %9s %9s %9s %10s %7s %6s %6s %8s\n", "scene", "ours ms", "naive ms",
                 "screen ms", "ours/naive", "frame", "fill", "calls", "match");
     struct Worst {
         double value = -1;
@@ -670,7 +670,7 @@ int main(int argc, char** argv) {
             code = 1;
             continue;
         }
-        std::printf("  %-22s %9.2f %9.2f %9.2f %10.2f %7.1f %6.2f %6zu %6.1f%%\n", name.c_str(),
+        std::printf("  %-22s %9.2f %9.2f %9.2f %10.2f %7.1f %6.2f %6zu %7.2f%%\n", name.c_str(),
                     f.ours, f.naive, f.screen, f.ours / f.naive, f.ours / f.screen, f.fill,
                     f.ourDrawCalls, f.match * 100);
         // A naive picture unlike ours would make the comparison meaningless (or our renderer
