@@ -384,7 +384,8 @@ struct SceneFigures {
     double ours = 0, naive = 0, screen = 0;  // ms per frame
     double fill = 0;                         // screens of pixels, as the fill meter counts
     double match = 0;                        // share of pixels where naive and ours agree
-    size_t ourDrawCalls = 0, naiveQuads = 0;
+    size_t ourDrawCalls = 0;                 // draw calls of our frame
+    size_t naiveQuads = 0;                   // quads the naive walk sends
 };
 std::vector<std::string> gOrder;
 std::map<std::string, SceneFigures> gFigures;
@@ -649,10 +650,12 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::remove_all(data, error);
 
-    std::printf("\nper scene (%s; frame = ours / one opaque screen by our renderer):\n",
-                gSettings.wall ? "wall-clock time" : "process CPU time, all threads");
-    std::printf("  %-22s %9s %9s %9s %10s %7s %6s %6s %8s\n", "scene", "ours ms", "naive ms",
-                "screen ms", "ours/naive", "frame", "fill", "calls", "match");
+    std::printf(
+        "\nper scene (%s; frame = ours / one opaque screen by our renderer; calls:"
+        " our draw calls; quads: sent by the naive walk; match: pixels alike):\n",
+        gSettings.wall ? "wall-clock time" : "process CPU time, all threads");
+    std::printf("  %-22s %9s %9s %9s %10s %7s %6s %6s %6s %8s\n", "scene", "ours ms", "naive ms",
+                "screen ms", "ours/naive", "frame", "fill", "calls", "quads", "match");
     struct Worst {
         double value = -1;
         std::string name = "none";
@@ -670,9 +673,9 @@ int main(int argc, char** argv) {
             code = 1;
             continue;
         }
-        std::printf("  %-22s %9.2f %9.2f %9.2f %10.2f %7.1f %6.2f %6zu %7.2f%%\n", name.c_str(),
-                    f.ours, f.naive, f.screen, f.ours / f.naive, f.ours / f.screen, f.fill,
-                    f.ourDrawCalls, f.match * 100);
+        std::printf("  %-22s %9.2f %9.2f %9.2f %10.2f %7.1f %6.2f %6zu %6zu %7.2f%%\n",
+                    name.c_str(), f.ours, f.naive, f.screen, f.ours / f.naive, f.ours / f.screen,
+                    f.fill, f.ourDrawCalls, f.naiveQuads, f.match * 100);
         // A naive picture unlike ours would make the comparison meaningless (or our renderer
         // would be leaving out what the scene asks for).
         if (f.match < kSamePicture) {

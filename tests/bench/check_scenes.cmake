@@ -13,7 +13,7 @@ if(NOT last MATCHES "${summary}")
   message(FATAL_ERROR "the last line is not the summary: '${last}'\n${out}")
 endif()
 # One row per scene of level one, each with its figures.
-string(REGEX MATCHALL "\n  L1/[A-Za-z0-9_]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9]+ +[0-9.]+%" rows "${out}")
+string(REGEX MATCHALL "\n  L1/[A-Za-z0-9_]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9]+ +[0-9]+ +[0-9.]+%" rows "${out}")
 list(LENGTH rows count)
 if(count LESS 9)
   message(FATAL_ERROR "${count} scene rows, expected the nine scenes of level one\n${out}")
