@@ -77,7 +77,7 @@ struct Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool create() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a hidden window, with or without a display
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
