@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
                                   {QUILLAMON_ASSETS_FROM_PROGRAM, "assets"},
                                   QUILLAMON_DEFAULT_ASSETS,
                                   QUILLAMON_BUILD_DIR};
-    int code = qe::runDesktop(argc, argv, game, program);
-    platform::setHost(nullptr);
-    return code;
+    // The run's engine lets go of the host with its other services.
+    return qe::runDesktop(argc, argv, game, program);
 }
 #endif

@@ -1,5 +1,6 @@
 #include "platform/HostBridge.h"
 
+#include "engine/services/Engine.h"
 #include "platform/HostLog.h"
 
 namespace platform {
@@ -15,9 +16,13 @@ NullHost& nullHost() {
     return instance;
 }
 
+// The installed host is held by the current engine and goes first when it shuts down.
+struct InstalledHost {
+    std::unique_ptr<HostBridge> host;
+};
+
 std::unique_ptr<HostBridge>& installed() {
-    static std::unique_ptr<HostBridge> current;
-    return current;
+    return qe::Engine::current().get<InstalledHost>(qe::ServiceStage::Game, "host").host;
 }
 
 }  // namespace
@@ -55,8 +60,8 @@ void NullHost::imsShowApplovinVideoAds() {
 }
 
 HostBridge& host() {
-    auto& current = installed();
-    if (current) return *current;
+    InstalledHost* installedHost = qe::Engine::current().find<InstalledHost>();
+    if (installedHost && installedHost->host) return *installedHost->host;
     return nullHost();
 }
 

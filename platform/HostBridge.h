@@ -44,7 +44,8 @@ class NullHost : public HostBridge {
     void imsShowApplovinVideoAds() override;
 };
 
-// The process-wide current host. The reference stays valid until the next setHost().
+// The current host, held by the current engine (engine/services/Engine.h), which lets go of it
+// first when it shuts down. The reference stays valid until the next setHost().
 HostBridge& host();
 
 // Installs a new current host and hands back the previous one (null when the previous one was

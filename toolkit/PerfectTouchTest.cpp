@@ -6,11 +6,13 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/GLRenderBackend.h"
+#include "engine/services/Engine.h"
 
 namespace PerfectTouchTest {
 
-std::shared_ptr<qe::RenderTexture> _sharedRenderTexture;
-std::shared_ptr<TouchDetectHelperNode> _helperNode;
+Shared& shared() {
+    return qe::Engine::current().get<Shared>(qe::ServiceStage::Game, "touch test target");
+}
 
 TouchDetectHelperNode::~TouchDetectHelperNode() = default;
 
@@ -48,8 +50,7 @@ void TouchDetectHelperNode::draw(qe::RenderQueue& queue, const qe::Affine&) {
 }
 
 void releaseShared() {
-    _helperNode.reset();
-    _sharedRenderTexture.reset();
+    qe::Engine::current().release<Shared>();
 }
 
 namespace {
@@ -65,6 +66,8 @@ void windowSize(qe::Size& points, qe::Size& pixels) {
 }
 
 bool makeSharedObjects() {
+    std::shared_ptr<qe::RenderTexture>& _sharedRenderTexture = shared()._sharedRenderTexture;
+    std::shared_ptr<TouchDetectHelperNode>& _helperNode = shared()._helperNode;
     // A target whose renderer shut down (a new headless run in the same process) lost its
     // framebuffer: make a new one on the renderer there is now.
     if (_sharedRenderTexture && _sharedRenderTexture->framebuffer() == 0)
@@ -201,6 +204,8 @@ bool TouchTestByReadBack(qe::Sprite* sprite, qe::Vec2 point) {
 
     qe::Director& director = qe::Director::instance();
     qe::RenderQueue& queue = director.renderQueue();
+    const std::shared_ptr<qe::RenderTexture> _sharedRenderTexture = shared()._sharedRenderTexture;
+    const std::shared_ptr<TouchDetectHelperNode> _helperNode = shared()._helperNode;
     _sharedRenderTexture->beginWithClear(queue, 0.f, 0.f, 0.f, 0.f);
 
     // Sprites drawn from a shared sprite sheet batch would need a stand-alone copy drawn in

@@ -52,10 +52,16 @@ class TouchDetectHelperNode : public qe::Node {
     qe::Vec2 pixelPoint_;
 };
 
-// Made on the first call and kept until releaseShared() (the game calls it before the renderer
-// shuts down; a renderer that shuts down first takes the target's GL objects with it).
-extern std::shared_ptr<qe::RenderTexture> _sharedRenderTexture;
-extern std::shared_ptr<TouchDetectHelperNode> _helperNode;
+// The design's two namespace-level statics, held by the current engine (engine/services) so
+// that they go before the renderer and a fresh engine starts without them. Made on the first
+// call and kept until releaseShared() or the engine's shutdown (the game calls releaseShared()
+// before the renderer shuts down; a renderer that shuts down first takes the target's GL
+// objects with it).
+struct Shared {
+    std::shared_ptr<qe::RenderTexture> _sharedRenderTexture;
+    std::shared_ptr<TouchDetectHelperNode> _helperNode;
+};
+Shared& shared();
 void releaseShared();
 
 // `point` is in the sprite's own node coordinates (convert the touch first). True when a drawn

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/services/Engine.h"
 #include "engine/storage/FileSystem.h"
 
 namespace qe {
@@ -15,8 +16,7 @@ float clampVolume(float v) {
 }  // namespace
 
 Audio& Audio::instance() {
-    static Audio audio;
-    return audio;
+    return Engine::current().get<Audio>(ServiceStage::Audio, "audio");
 }
 
 Audio::Audio() : backend_(std::make_unique<SilentBackend>()) {}

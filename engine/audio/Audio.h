@@ -2,7 +2,7 @@
 
 // The game's audio: one background music track and any number of effects.
 //
-//   qe::Audio& audio = qe::Audio::instance();   // process-wide, main thread only
+//   qe::Audio& audio = qe::Audio::instance();   // the current engine's, main thread only
 //   audio.open(options.mute);                   // once at start-up, after the asset paths
 //   audio.playMusic("BG.mp3", true);
 //   audio.setMusicVolume(0.1f);

@@ -8,34 +8,32 @@
 #include "engine/core/FillMeter.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SizeOnlyTextureSource.h"
+#include "engine/services/Engine.h"
 
 namespace qe {
 
 namespace {
-std::unique_ptr<Director>& slot() {
-    static std::unique_ptr<Director> d;
-    return d;
-}
 constexpr double kLongestRealStep = 0.25;
 }  // namespace
 
 Director& Director::instance() {
-    std::unique_ptr<Director>& d = slot();
-    if (!d) d.reset(new Director());
-    return *d;
+    return Engine::current().get<Director>(
+        ServiceStage::Scenes, "director", [] { return std::unique_ptr<Director>(new Director()); },
+        [](Director& d) { d.stopAllScenes(); });
 }
 
 void Director::resetInstance() {
-    std::unique_ptr<Director>& d = slot();
-    if (!d) return;
+    Engine::current().release<Director>();
+}
+
+void Director::stopAllScenes() {
     // Scenes are stopped while this director is still the instance (their nodes may ask it).
-    d->finishFade();
-    while (!d->stack_.empty()) {
-        std::shared_ptr<Scene> s = d->stack_.back();
-        d->stack_.pop_back();
-        d->exitScene(s.get());
+    finishFade();
+    while (!stack_.empty()) {
+        std::shared_ptr<Scene> s = stack_.back();
+        stack_.pop_back();
+        exitScene(s.get());
     }
-    d.reset();
 }
 
 Director::Director()

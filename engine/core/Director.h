@@ -43,8 +43,10 @@ enum class ClockMode {
 
 class Director {
   public:
+    // The current engine's director (engine/services/Engine.h), made on first use.
     static Director& instance();
-    // Stops every scene and restores every setting to its default (tests).
+    // Stops every scene and lets go of the director: the next instance() has every setting at
+    // its default.
     static void resetInstance();
 
     // ---- Scenes ----
@@ -135,6 +137,7 @@ class Director {
 
   private:
     Director();
+    void stopAllScenes();
     void finishFade();
     void enterScene(Scene* s);
     void exitScene(Scene* s);

@@ -2,11 +2,18 @@
 
 #include <utility>
 
+#include "engine/services/Engine.h"
+
 namespace qe {
 
+namespace {
+struct RandomSource {
+    std::mt19937 engine{Random::kDefaultSeed};
+};
+}  // namespace
+
 std::mt19937& Random::engine() {
-    static std::mt19937 e(5489u);
-    return e;
+    return Engine::current().get<RandomSource>(ServiceStage::Counters, "random").engine;
 }
 
 void Random::seed(uint32_t s) {

@@ -1,5 +1,6 @@
-// The engine's one shared random engine. Seeding it makes a run repeatable; the draws do not
-// depend on the standard library's distributions, so a seed gives the same numbers everywhere.
+// The current engine's random engine (engine/services/Engine.h), seeded with kDefaultSeed when
+// made. Seeding it makes a run repeatable; the draws do not depend on the standard library's
+// distributions, so a seed gives the same numbers everywhere.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@ namespace qe {
 
 class Random {
   public:
+    static constexpr uint32_t kDefaultSeed = 5489u;  // std::mt19937's own default
     static std::mt19937& engine();
     static void seed(uint32_t s);
     // Uniform whole number in [lo, hi] (inclusive); lo > hi are swapped.

@@ -2,12 +2,18 @@
 
 #include "engine/core/Action.h"
 #include "engine/core/Node.h"
+#include "engine/services/Engine.h"
 
 namespace qe {
 
+namespace {
+struct TimerOrder {
+    uint64_t last = 0;
+};
+}  // namespace
+
 uint64_t Scheduler::nextSequence() {
-    static uint64_t next = 0;
-    return ++next;
+    return ++Engine::current().get<TimerOrder>(ServiceStage::Counters, "timer order").last;
 }
 
 void Scheduler::arm(Node* node, const std::shared_ptr<TimerRecord>& rec, double now,

@@ -35,7 +35,8 @@ class Scheduler {
     // Fires every timer due at `now` that was armed before `frame`; returns how many fired.
     size_t dispatch(double now, uint64_t frame);
     size_t armedCount() const { return entries_.size(); }
-    // Process-wide order of (re)arming, which breaks ties between equal due times.
+    // The order of (re)arming, which breaks ties between equal due times: 1, 2, ... counted by
+    // the current engine (engine/services/Engine.h) from its start.
     static uint64_t nextSequence();
 
   private:

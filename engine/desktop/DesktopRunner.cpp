@@ -28,6 +28,7 @@
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/TextureCache.h"
+#include "engine/services/Engine.h"
 #include "engine/storage/FileSystem.h"
 #include "engine/storage/KeyValueStore.h"
 
@@ -274,6 +275,8 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
 
     std::string assets = findAssets(options, program, argc > 0 ? argv[0] : nullptr);
     if (assets.empty()) return 1;
+    // The run's services; it lets go of whatever is left of them when it returns.
+    Engine engine;
     FileSystem& files = FileSystem::shared();
     files.setAssetSearchPaths({assets});
     if (!options.dataDir.empty()) files.setWritableFolder(options.dataDir);
@@ -317,6 +320,10 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
             gl = windowBackend.get();
             windowTextures = std::make_shared<TextureCache>(
                 [&files](const std::string& name) { return files.resolveAsset(name); });
+            engine.adopt(windowTextures, ServiceStage::Textures, "texture cache",
+                         std::function<void(TextureCache&)>(&TextureCache::clear));
+            engine.adopt(windowBackend, ServiceStage::Renderer, "renderer",
+                         std::function<void(GLRenderBackend&)>(&GLRenderBackend::shutdown));
             Director& director = Director::instance();
             director.setFrameSize(float(frameW), float(frameH));
             director.setRenderBackend(windowBackend);
@@ -401,16 +408,13 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     stats.finish();
     if (exitCode == 0) exitCode = app.exitCode();
 
-    // The one order of release: what the game keeps, the scenes, the cache, the renderer (which
-    // deletes whatever GL object is still held), then the context. The headless runtime does
-    // the last four in its destructor.
+    // The one order of release (engine/services/Engine.h): what the game keeps, the scenes,
+    // the cache, the renderer (which deletes whatever GL object is still held), then the
+    // context, which the window or the headless runtime holds.
     app.applicationWillTerminate();
-    if (windowBackend) {
-        Director::resetInstance();
-        windowTextures->clear();
-        windowBackend->shutdown();
-        windowBackend.reset();
-    }
+    engine.shutdownThrough(ServiceStage::Renderer);
+    windowBackend.reset();
+    headless.destroy();
     Audio::instance().close();
     window.close();
     SDL_Quit();

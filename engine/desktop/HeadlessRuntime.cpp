@@ -6,6 +6,7 @@
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/TextureCache.h"
+#include "engine/services/Engine.h"
 #include "engine/storage/FileSystem.h"
 
 namespace qe {
@@ -13,11 +14,14 @@ namespace qe {
 HeadlessRuntime::HeadlessRuntime() = default;
 
 HeadlessRuntime::~HeadlessRuntime() {
+    destroy();
+}
+
+void HeadlessRuntime::destroy() {
     if (!backend_) return;
     // Scenes hold textures and render targets: release them while the context exists.
-    Director::resetInstance();
-    if (textures_) textures_->clear();
-    backend_->shutdown();
+    if (engine_) engine_->shutdownThrough(ServiceStage::Renderer);
+    engine_ = nullptr;
     backend_.reset();
     textures_.reset();
     if (context_) context_->destroy();
@@ -43,6 +47,11 @@ bool HeadlessRuntime::create(int width, int height) {
     backend_ = backend;
     textures_ = std::make_shared<TextureCache>(
         [](const std::string& name) { return FileSystem::shared().resolveAsset(name); });
+    engine_ = &Engine::current();
+    engine_->adopt(textures_, ServiceStage::Textures, "texture cache",
+                   std::function<void(TextureCache&)>(&TextureCache::clear));
+    engine_->adopt(backend_, ServiceStage::Renderer, "renderer",
+                   std::function<void(GLRenderBackend&)>(&GLRenderBackend::shutdown));
     Director& director = Director::instance();
     director.setFrameSize(float(width), float(height));
     director.setRenderBackend(backend_);

@@ -2,8 +2,10 @@
 
 // Everything a run without a window needs, set up in one go: an EGL surfaceless GL context, the
 // GLES2 renderer drawing into an offscreen "screen" of the design size, and a texture cache
-// finding pictures through the shared FileSystem. Installed into the Director on create() and
-// taken out again (scenes first, while the context still exists) by the destructor.
+// finding pictures through the shared FileSystem. On create() the renderer and the cache are
+// handed to the current engine (engine/services/Engine.h) and installed into the Director;
+// destroy() (or the destructor) has that engine let go of everything up to the renderer, in
+// its order (the game's objects, the scenes, the cache, the renderer), then ends the context.
 //
 // The desktop runner uses it for --headless; playthrough tests use it to run the real game,
 // pictures, render targets and all, in-process.
@@ -13,6 +15,7 @@
 
 namespace qe {
 
+class Engine;
 class GLRenderBackend;
 class HeadlessContext;
 class TextureCache;
@@ -26,6 +29,7 @@ class HeadlessRuntime {
 
     // False (and error() says why) when there is no GL.
     bool create(int width = 768, int height = 1024);
+    void destroy();
     const std::string& error() const { return error_; }
 
     GLRenderBackend& renderer() { return *backend_; }
@@ -34,6 +38,7 @@ class HeadlessRuntime {
     bool captureFrame(const std::string& path);
 
   private:
+    Engine* engine_ = nullptr;  // the one the renderer was handed to
     std::unique_ptr<HeadlessContext> context_;
     std::shared_ptr<GLRenderBackend> backend_;
     std::shared_ptr<TextureCache> textures_;

@@ -11,6 +11,7 @@
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
+#include "engine/services/Engine.h"
 
 namespace qe {
 
@@ -18,10 +19,17 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+struct ParticleFiles {
+    ParticleSystem::FileReader reader;
+};
 ParticleSystem::FileReader& fileReader() {
-    static ParticleSystem::FileReader reader;
-    return reader;
+    return Engine::current().get<ParticleFiles>(ServiceStage::Files, "particle files").reader;
 }
+
+// Embedded pictures decoded once per file name while some system still shows them.
+struct EmbeddedPictures {
+    std::map<std::string, std::weak_ptr<Texture>> byName;
+};
 
 bool readPath(const std::string& path, std::vector<uint8_t>& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -44,9 +52,9 @@ float clamp01(float v) {
     return v < 0.f ? 0.f : v > 1.f ? 1.f : v;
 }
 
-// Embedded pictures decoded once per file name while some system still shows them.
 TexturePtr embeddedTexture(const std::string& key, const Image& image) {
-    static std::map<std::string, std::weak_ptr<Texture>> cache;
+    std::map<std::string, std::weak_ptr<Texture>>& cache =
+        Engine::current().get<EmbeddedPictures>(ServiceStage::Textures, "particle pictures").byName;
     if (TexturePtr t = cache[key].lock()) return t;
     TexturePtr t;
     if (GLRenderBackend::active()) {

@@ -6,17 +6,23 @@
 #include "engine/core/Director.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/TextureCache.h"
+#include "engine/services/Engine.h"
 
 namespace qe {
 
 namespace {
 
+struct TargetFiles {
+    RenderTexture::PathResolver resolver;
+};
 RenderTexture::PathResolver& writableResolver() {
-    static RenderTexture::PathResolver resolver;
-    return resolver;
+    return Engine::current().get<TargetFiles>(ServiceStage::Files, "target files").resolver;
 }
 
-int gTargetCounter = 0;
+// Names of render targets, "render-target-1", ..., counted from the engine's start.
+struct TargetNames {
+    int last = 0;
+};
 
 // Reads run at once: on the GL renderer when there is one (it holds the target), else on the
 // Director's counting backend, which hands back transparent pixels.
@@ -44,7 +50,10 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
         logf(LogLevel::Warn, "render target of %d x %d pixels cannot be made", width, height);
         return nullptr;
     }
-    const std::string name = "render-target-" + std::to_string(++gTargetCounter);
+    const std::string name =
+        "render-target-" +
+        std::to_string(
+            ++Engine::current().get<TargetNames>(ServiceStage::Counters, "target names").last);
     TexturePtr texture;
     if (backend) {
         texture = backend->createRenderTarget(name, width, height);

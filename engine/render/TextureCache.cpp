@@ -4,15 +4,18 @@
 #include "engine/core/AlphaMask.h"
 #include "engine/core/Director.h"
 #include "engine/render/GLRenderBackend.h"
+#include "engine/services/Engine.h"
 
 namespace qe {
 
 TextureCache::~TextureCache() = default;
 
 namespace {
+struct PlaceholderSizes {
+    TextureCache::SizeLookup lookup;
+};
 TextureCache::SizeLookup& placeholderSizes() {
-    static TextureCache::SizeLookup lookup;
-    return lookup;
+    return Engine::current().get<PlaceholderSizes>(ServiceStage::Files, "placeholder sizes").lookup;
 }
 }  // namespace
 

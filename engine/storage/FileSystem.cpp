@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/services/Engine.h"
 
 namespace qe {
 
@@ -55,8 +56,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 }  // namespace
 
 FileSystem& FileSystem::shared() {
-    static FileSystem instance;
-    return instance;
+    return Engine::current().get<FileSystem>(ServiceStage::Files, "files");
 }
 
 bool FileSystem::isSafeRelativeName(const std::string& name) {

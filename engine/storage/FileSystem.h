@@ -23,7 +23,7 @@ class FileSystem {
   public:
     FileSystem() = default;
 
-    // The process-wide instance the engine's services use by default.
+    // The current engine's instance, which the engine's services use by default.
     static FileSystem& shared();
 
     // --- assets ---

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/services/Engine.h"
 #include "engine/storage/FileSystem.h"
 
 namespace qe {
@@ -233,18 +234,15 @@ KeyValueStore::KeyValueStore(std::string filePath) : path_(std::move(filePath)) 
     entries_ = std::move(*parsed);
 }
 
-namespace {
-KeyValueStore* g_shared = nullptr;
-}
-
 KeyValueStore& KeyValueStore::shared() {
-    static KeyValueStore store(FileSystem::shared().writablePath(kFileName));
-    g_shared = &store;
-    return store;
+    return Engine::current().get<KeyValueStore>(ServiceStage::Store, "store", [] {
+        return std::make_unique<KeyValueStore>(FileSystem::shared().writablePath(kFileName));
+    });
 }
 
 bool KeyValueStore::flushShared() {
-    return g_shared ? g_shared->flush() : true;
+    KeyValueStore* store = Engine::current().find<KeyValueStore>();
+    return store ? store->flush() : true;
 }
 
 bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {

@@ -48,7 +48,7 @@ class KeyValueStore {
     // Loads `filePath` now. An empty path gives a store that lives in memory only (flush fails).
     explicit KeyValueStore(std::string filePath);
 
-    // The process-wide store, "settings.store" in FileSystem::shared()'s writable folder,
+    // The current engine's store, "settings.store" in FileSystem::shared()'s writable folder,
     // loaded on first use.
     static KeyValueStore& shared();
     static constexpr const char* kFileName = "settings.store";

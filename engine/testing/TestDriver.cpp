@@ -28,6 +28,10 @@ TestDriver::TestDriver(double stepSeconds)
     : step_(stepSeconds > 0 ? stepSeconds : 1.0 / 60.0),
       backend_(std::make_shared<RecordingRenderBackend>()) {
     Director::resetInstance();
+    setUpDirector();
+}
+
+void TestDriver::setUpDirector() {
     Director& d = Director::instance();
     d.setFrameSize(768, 1024);
     d.setDesignResolution(768, 1024);

@@ -48,6 +48,9 @@ class TestDriver {
     TestDriver& operator=(const TestDriver&) = delete;
 
     Director& director() { return Director::instance(); }
+    // Gives the director there is now the driver's settings (the constructor does it; again
+    // after a fresh engine, engine/testing/FreshEngine.h).
+    void setUpDirector();
     RecordingRenderBackend& backend() { return *backend_; }
     double stepSeconds() const { return step_; }
 

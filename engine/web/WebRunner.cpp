@@ -22,6 +22,7 @@
 #include "engine/desktop/SharedFiles.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/render/TextureCache.h"
+#include "engine/services/Engine.h"
 #include "engine/storage/FileSystem.h"
 
 // clang-format off
@@ -129,6 +130,9 @@ constexpr const char* kCanvas = "#canvas";
 constexpr const char* kDataDir = "/data";
 
 struct WebRun {
+    // The page's services. The page never ends the run (closing the tab does), so they live as
+    // long as the page.
+    std::unique_ptr<Engine> engine;
     Application* app = nullptr;
     Options options;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -333,6 +337,7 @@ void requestQuit() {
 
 int runWeb(Application& app, const std::string& assetDir) {
     WebRun& r = run();
+    r.engine = std::make_unique<Engine>();
     r.app = &app;
     char* query = qw_query();
     std::vector<std::string> warnings;
@@ -390,6 +395,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qw_started() {
     FileSystem& files = FileSystem::shared();
     r.textures = std::make_shared<TextureCache>(
         [&files](const std::string& name) { return files.resolveAsset(name); });
+    r.engine->adopt(r.textures, ServiceStage::Textures, "texture cache",
+                    std::function<void(TextureCache&)>(&TextureCache::clear));
+    r.engine->adopt(r.backend, ServiceStage::Renderer, "renderer",
+                    std::function<void(GLRenderBackend&)>(&GLRenderBackend::shutdown));
     Director& director = Director::instance();
     director.setFrameSize(float(r.widthPx), float(r.heightPx));
     director.setRenderBackend(r.backend);

@@ -64,8 +64,7 @@ TEST_F(FrameTest, EveryStepSceneFrameBehavesTheSame) {
     for (const StepSceneTraits* row : rows) {
         const std::string name = row->name;
         SCOPED_TRACE(name);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         open(name);
         EXPECT_EQ(probe->built, 1);
         std::set<std::string> pictures;
@@ -206,8 +205,7 @@ TEST_F(FrameTest, AnEarlierUnlockNeverEndsALaterLock) {
         }
         drv.tap(levelAt);
         EXPECT_EQ(drv.director().stackSize(), 2u);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
     }
 }
 
@@ -225,8 +223,7 @@ TEST_F(FrameTest, LevelButtonAndBackKeyOpenThePopupWithTheirSounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + (c.backKey ? " back key" : " level button"));
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         audio->clear();
         host->clear();
         open(c.scene);
@@ -247,8 +244,7 @@ TEST_F(FrameTest, LevelButtonAndBackKeyOpenThePopupWithTheirSounds) {
 TEST_F(FrameTest, SelectionViewLeavesForTheLevelScreenWithoutThePopup) {
     for (bool backKey : {false, true}) {
         SCOPED_TRACE(backKey);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         open("SelectionView");
         if (backKey)
             drv.pressBack();
@@ -304,8 +300,7 @@ TEST_F(FrameTest, DoneEffectForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         audio->clear();
         open(c.scene);
         probe->ToolDoneSound(0);
@@ -337,8 +332,7 @@ TEST_F(FrameTest, DecorationChimeOnlyOnOneInFive) {
 TEST_F(FrameTest, ToolFinishAndVocalAreSilentWithSoundOffButParticlesStillAppear) {
     for (int music : {1, 0}) {
         SCOPED_TRACE(music);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         audio->clear();
         MUSIC = music;
         open("AppleView");

@@ -25,9 +25,11 @@
 #include "engine/core/Sprite.h"
 #include "engine/render/ProgressSprite.h"
 #include "engine/storage/FileSystem.h"
+#include "engine/testing/FreshEngine.h"
 #include "engine/testing/TestDriver.h"
 #include "platform/HostBridge.h"
 #include "platform/RecordingHost.h"
+#include "tests/engine/storage/TempDir.h"
 #include "toolkit/GeneratorClass.h"
 #include "toolkit/SceneFactory.h"
 
@@ -39,17 +41,47 @@ inline std::string assetPath(const std::string& name) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
 }
 
+// The one fresh start of a game test: a fresh engine (engine/testing/FreshEngine.h) and the
+// game's own globals back at their initial values (they stay the game's, app/Globals.cpp).
+inline void freshGame() {
+    qe::testing::freshEngine();
+    resetGlobalsForTest();
+}
+struct FreshGame {
+    FreshGame() { freshGame(); }
+    ~FreshGame() { freshGame(); }
+    FreshGame(const FreshGame&) = delete;
+    FreshGame& operator=(const FreshGame&) = delete;
+};
+
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         quiet_ = std::make_unique<qe::LogCapture>();
-        resetGlobalsForTest();
+        setUpServices();
+    }
+
+    void TearDown() override { freshGame(); }
+
+    // Starts the test again from nothing, as SetUp does (for tests that go through a table of
+    // cases): a fresh game, then the fixture's services.
+    void startFresh() {
+        freshGame();
+        drv.setUpDirector();
+        setUpServices();
+    }
+
+    void setUpServices() {
         SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
         qe::Random::seed(1234);
         auto textures = std::dynamic_pointer_cast<qe::SizeOnlyTextureSource>(
             drv.director().defaultTextureSource());
         if (textures) textures->setResolver(&assetPath);
         qe::FileSystem::shared().setAssetSearchPaths({QUILLAMON_TEST_ASSET_DIR});
+        // What the game writes (the store, pictures) goes into a folder of this start's own,
+        // so the store starts empty and nothing reaches the user's data folder.
+        data_ = std::make_unique<qe_test::TempDir>();
+        qe::FileSystem::shared().setWritableFolder(data_->path());
         useAssetFolderForParticles();
 
         auto rec = std::make_unique<qe::RecordingBackend>();
@@ -61,12 +93,6 @@ class GameTest : public ::testing::Test {
         auto h = std::make_unique<platform::RecordingHost>();
         host = h.get();
         platform::setHost(std::move(h));
-    }
-
-    void TearDown() override {
-        qe::Director::resetInstance();
-        platform::setHost(nullptr);
-        qe::Audio::instance().setBackend(nullptr);
     }
 
     // The running scene's game layer, by class.
@@ -93,12 +119,14 @@ class GameTest : public ::testing::Test {
         return n;
     }
 
+    FreshGame fresh_;  // before the driver, which sets up the director it finds
     qe::TestDriver drv;
     qe::RecordingBackend* audio = nullptr;
     platform::RecordingHost* host = nullptr;
 
   private:
     std::unique_ptr<qe::LogCapture> quiet_;
+    std::unique_ptr<qe_test::TempDir> data_;
 };
 
 // Centre of a node in the running scene's space.

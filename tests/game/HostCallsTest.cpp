@@ -97,11 +97,7 @@ TEST_F(HostCallsTest, EachPathMakesItsCalls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
-        resetGlobalsForTest();
-        SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
-        host->clear();
+        startFresh();
         c.play(drv);
         EXPECT_EQ(host->names(), c.calls);
     }

@@ -91,8 +91,7 @@ TEST_F(RouterTest, EachRouteCodeOpensItsSceneAndUnknownCodesStay) {
                           {8, nullptr},        {11, nullptr},         {-1, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         RScene = c.code;
         drv.run(LoadingScreen::createScene());
         drv.advance(8.05);

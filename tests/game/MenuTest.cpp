@@ -108,8 +108,7 @@ TEST_F(LevelScreenTest, LevelButtonsSetLevelAndRouteToTheFirstStep) {
     const char* first[] = {"MakingView1", "MakingView2", "AppleView", "FillingView4"};
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         LEVEL = 1;
         start();
         for (int i = 0; i < 3 && buttonAt(n).x > 700; ++i) {  // scroll it into view
@@ -122,7 +121,7 @@ TEST_F(LevelScreenTest, LevelButtonsSetLevelAndRouteToTheFirstStep) {
         drv.tap(at);
         EXPECT_EQ(LEVEL, n);
         EXPECT_EQ(screen()->exitCode(), 1);
-        EXPECT_EQ(started("lbsound.mp3"), size_t(n));
+        EXPECT_EQ(started("lbsound.mp3"), 1u);  // each case starts on a fresh engine
         drv.advance(0.95);
         EXPECT_EQ(running(), "LevelScreen");
         drv.advance(0.1);
@@ -156,8 +155,7 @@ TEST_F(LevelScreenTest, OnlyTouchesThatTravelledLessThan40UnitsSelect) {
     const Case cases[] = {{0, true}, {39, true}, {40, false}, {45, false}, {300, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         LEVEL = 1;
         audio->clear();
         start();
@@ -200,8 +198,7 @@ TEST_F(LevelScreenTest, TwoButtonsInQuickSuccessionSelectOnlyTheFirst) {
 TEST_F(LevelScreenTest, HomeAndBackKeyReturnToTheMenuEvenDuringTheIntro) {
     for (bool backKey : {false, true}) {
         SCOPED_TRACE(backKey ? "back key" : "home");
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
+        startFresh();
         RScene = 4;
         start(false);
         drv.advance(0.5);

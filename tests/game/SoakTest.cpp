@@ -20,8 +20,7 @@ class Soak : public gametest::GameTest, public ::testing::WithParamInterface<std
 TEST_P(Soak, RandomFingersNeverBreakTheScene) {
     int roundsInScene = 0;
     for (int level = 1; level <= 4; ++level) {
-        resetGlobalsForTest();
-        SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+        startFresh();
         LEVEL = level;
         std::mt19937 random(1000u + unsigned(level));
         std::uniform_real_distribution<float> x(-40.f, 808.f), y(-40.f, 1064.f);

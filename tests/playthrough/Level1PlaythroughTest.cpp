@@ -23,6 +23,7 @@
 #include "engine/desktop/HeadlessRuntime.h"
 #include "engine/render/Image.h"
 #include "engine/storage/FileSystem.h"
+#include "engine/testing/FreshEngine.h"
 #include "platform/HostBridge.h"
 #include "platform/RecordingHost.h"
 
@@ -54,9 +55,11 @@ class Level1Playthrough : public ::testing::Test {
         struct stat st {};
         ASSERT_EQ(::stat((std::string(QUILLAMON_TEST_ASSET_DIR) + "/BG.mp3").c_str(), &st), 0)
             << "the asset folder is not built: " << QUILLAMON_TEST_ASSET_DIR;
+        // A fresh engine and the game's globals at their initial values, then this run's.
+        qe::testing::freshEngine();
+        resetGlobalsForTest();
         qe::FileSystem::shared().setAssetSearchPaths({QUILLAMON_TEST_ASSET_DIR});
         qe::FileSystem::shared().setWritableFolder(data_);
-        resetGlobalsForTest();
         qe::Random::seed(7);
         auto audio = std::make_unique<qe::RecordingBackend>();
         audio_ = audio.get();
@@ -66,8 +69,7 @@ class Level1Playthrough : public ::testing::Test {
         platform::setHost(std::move(host));
     }
     void TearDown() override {
-        platform::setHost(nullptr);
-        qe::Audio::instance().setBackend(nullptr);
+        qe::testing::freshEngine();
         std::error_code error;
         std::filesystem::remove_all(data_, error);
         if (error) ADD_FAILURE() << "cannot remove " << data_ << ": " << error.message();

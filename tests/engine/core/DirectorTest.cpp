@@ -13,6 +13,7 @@
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "engine/testing/FreshEngine.h"
 #include "engine/testing/TestDriver.h"
 
 using namespace qe;
@@ -221,7 +222,7 @@ TEST(DirectorStack, RealTimeClockCutsStallsAndSkipsTheBackgroundGap) {
 TEST(DirectorStack, DesignResolutionExactFit) {
     TestDriver drv;
     Director& d = drv.director();
-    Director::resetInstance();
+    qe::testing::freshEngine();
     Director& fresh = Director::instance();
     fresh.setFrameSize(1536, 1024);
     EXPECT_EQ(fresh.visibleSize(), Size(1536, 1024));  // before a design size is set

@@ -8,6 +8,7 @@
 
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
+#include "engine/testing/FreshEngine.h"
 
 namespace qe::test {
 
@@ -50,13 +51,17 @@ inline GpuState& gpu() {
 
 class GpuTest : public ::testing::Test {
   protected:
+    // Each test starts on a fresh engine and leaves one; the renderer and its context live for
+    // the whole run and are only lent to the engine's director.
     void SetUp() override {
+        qe::testing::freshEngine();
         ASSERT_TRUE(gpu().ok) << "headless GL context: " << gpu().error;
         gpu().context.makeCurrent();
         backend().setDesignSize({768.f, 1024.f});
         backend().setClearColor({0.f, 0.f, 0.f, 1.f});
         backend().beginFrame();
     }
+    void TearDown() override { qe::testing::freshEngine(); }
     GLRenderBackend& backend() { return gpu().backend; }
 };
 

@@ -27,7 +27,6 @@ class NodesGpu : public GpuTest {
   protected:
     void SetUp() override {
         GpuTest::SetUp();
-        Director::resetInstance();
         Director& d = Director::instance();
         d.setDesignResolution(768, 1024);
         // The backend lives for the whole process; the Director only borrows it here.
@@ -35,7 +34,6 @@ class NodesGpu : public GpuTest {
         cache = std::make_shared<TextureCache>();
         d.setTextureSource(cache);
     }
-    void TearDown() override { Director::resetInstance(); }
     Image drawToScreen(Node& root) {
         RenderQueue q;
         root.visit(q, Affine::identity());

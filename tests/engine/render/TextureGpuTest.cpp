@@ -11,6 +11,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/TextureCache.h"
+#include "engine/testing/FreshEngine.h"
 
 namespace qe::test {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(TextureGpu, DirectorWideRemoveUnusedReachesTheInstalledCache) {
     EXPECT_EQ(shared->size(), 1u);
     removeUnusedTextures();
     EXPECT_EQ(shared->size(), 0u);
-    Director::resetInstance();
+    qe::testing::freshEngine();
     removeUnusedTextures();  // the default source is not a cache: nothing happens
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/SizeOnlyTextureSource.h"
 #include "engine/skeleton/SkeletonNode.h"
 #include "engine/storage/FileSystem.h"
+#include "engine/testing/FreshEngine.h"
 #include "engine/testing/TestDriver.h"
 
 namespace qe {
@@ -35,13 +36,13 @@ class SkeletonScene {
         scene = Scene::create();
         drv.run(scene);
     }
-    ~SkeletonScene() { FileSystem::shared().setAssetSearchPaths({}); }
 
     const std::vector<Quad>& frame() {
         drv.step();
         return drv.backend().lastFrameQuads();
     }
 
+    qe::testing::FreshStart fresh;  // before the driver: the folder goes with the engine afterwards
     TestDriver drv;
     std::shared_ptr<Scene> scene;
 };

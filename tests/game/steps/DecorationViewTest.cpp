@@ -222,13 +222,12 @@ TEST_F(Decoration, TheHintTapsWhereADecorationSticksAndStaysInSight) {
                 {3, &View3Fruit, 6},
                 {4, &View4Fruit, 6},
                 {4, &View4Cup, 8}};
-    // Nothing here is judged by the frames drawn; the touch test draws what it needs itself.
-    driver().director().setDrawEvery(1000);
     for (const auto& r : rows) {
         for (int k = 1; k <= r.count; ++k) {
             SCOPED_TRACE("level " + std::to_string(r.level) + " choice " + std::to_string(k));
-            resetGlobalsForTest();
-            SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+            startFresh();
+            // Nothing here is judged by the frames drawn; the touch test draws what it needs.
+            driver().director().setDrawEvery(1000);
             *r.choice = k;
             DecorationView* v = start(r.level);
             driver().advance(kStripIn);

@@ -16,6 +16,7 @@
 #include "engine/core/Layer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/ProgressSprite.h"
+#include "engine/services/Engine.h"
 #include "engine/storage/KeyValueStore.h"
 #include "tests/game/GameTestSupport.h"
 #include "toolkit/GeneratorClass.h"
@@ -55,15 +56,11 @@ class FillingView4Test : public GameTest {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
         qe::FileSystem::shared().setWritableFolder(folder_);
+        // The store of the fresh engine is read from this folder on first use.
         storePath_ = folder_ + "/" + qe::KeyValueStore::kFileName;
-        // The process-wide store is loaded once per process; each case gets it fresh from its
-        // own folder and hands the old one back afterwards.
-        saved_ = qe::KeyValueStore::shared();
-        qe::KeyValueStore::shared() = qe::KeyValueStore(storePath_);
     }
     void TearDown() override {
         GameTest::TearDown();
-        qe::KeyValueStore::shared() = saved_;
         std::error_code ignored;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
@@ -74,8 +71,11 @@ class FillingView4Test : public GameTest {
         qe::KeyValueStore writer(storePath_);
         for (int n : made) writer.setBool(FillingView4::flavourKey(n), true);
         ASSERT_TRUE(writer.flush());
-        qe::KeyValueStore::shared() = qe::KeyValueStore(storePath_);
+        rereadStore();
     }
+
+    // The engine lets go of its store: the next use reads the file again.
+    static void rereadStore() { qe::Engine::current().release<qe::KeyValueStore>(); }
 
     FillingView4* view() { return layer<FillingView4>(); }
     qe::Node* hint() { return view()->getChildByTag(GeneratorClass::kHintTag); }
@@ -108,7 +108,6 @@ class FillingView4Test : public GameTest {
 
     std::string folder_;
     std::string storePath_;
-    qe::KeyValueStore saved_{""};
 };
 
 // ---- Cup phase ----
@@ -544,7 +543,7 @@ TEST_F(FillingView4Test, FlavoursComeBackFromTheStoreAndTheStoreWins) {
 
     // The scene reads the process-wide store each time it is built.
     for (bool& done : IsFlavourDone) done = false;
-    qe::KeyValueStore::shared() = qe::KeyValueStore(storePath_);
+    rereadStore();
     IsCupDone = true;
     drv.run(FillingView4::createScene());
     EXPECT_TRUE(IsFlavourDone[2]);
@@ -560,7 +559,7 @@ TEST_F(FillingView4Test, FlavoursComeBackFromTheStoreAndTheStoreWins) {
         std::fputs("quillamon-store 1\nFlavourDone2=true\nchecksum 0000000000000000\n", f);
         std::fclose(f);
     }
-    qe::KeyValueStore::shared() = qe::KeyValueStore(storePath_);
+    rereadStore();
     drv.run(FillingView4::createScene());
     ASSERT_NE(view(), nullptr);
     for (int n = 1; n <= 6; ++n) EXPECT_FALSE(IsFlavourDone[n]) << n;

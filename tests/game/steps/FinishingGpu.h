@@ -59,7 +59,6 @@ inline Gpu& gpu() {
         } else if (!g->backend->createOffscreenScreen(kScreenW, kScreenH)) {
             g->error = "offscreen screen";
         } else {
-            qe::FileSystem::shared().setAssetSearchPaths({QUILLAMON_TEST_ASSET_DIR});
             g->textures = std::make_shared<qe::TextureCache>([](const std::string& name) {
                 return qe::FileSystem::shared().resolveAsset(name);
             });
@@ -73,13 +72,16 @@ inline Gpu& gpu() {
 // A folder under /tmp for what a test writes, removed with its files afterwards.
 using TempFolder = qe_test::TempDir;
 
-// Each test gets a TestDriver with the GL renderer and the texture cache installed in the
-// Director, and the writable folder pointed at its own temporary folder.
+// Each test starts on a fresh engine and game (gametest::freshGame) and gets a TestDriver with
+// the GL renderer and the texture cache installed in the Director, and the writable folder
+// pointed at its own temporary folder. The renderer and its context live for the whole run.
 class GpuFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(gpu().ok) << "headless GL context: " << gpu().error;
         gpu().context.makeCurrent();
+        gametest::freshGame();
+        qe::FileSystem::shared().setAssetSearchPaths({QUILLAMON_TEST_ASSET_DIR});
         driver_ = std::make_unique<qe::TestDriver>();
         director().setRenderBackend(gpu().backend);
         director().setTextureSource(gpu().textures);
@@ -89,6 +91,7 @@ class GpuFixture : public ::testing::Test {
             [](const std::string& name) { return qe::FileSystem::shared().writablePath(name); });
     }
     void TearDown() override {
+        gametest::freshGame();
         driver_.reset();
         gpu().textures->removeUnusedTextures();
     }
@@ -137,7 +140,19 @@ class SceneFixture : public GpuFixture {
     void SetUp() override {
         log_ = std::make_unique<qe::LogCapture>();
         GpuFixture::SetUp();
-        resetGlobalsForTest();
+        setUpScene();
+    }
+    void TearDown() override {
+        GpuFixture::TearDown();
+        log_.reset();
+    }
+    // Starts again from nothing, as SetUp does (for tests that go through a table of cases).
+    void startFresh() {
+        GpuFixture::TearDown();
+        GpuFixture::SetUp();
+        setUpScene();
+    }
+    void setUpScene() {
         SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
         qe::Random::seed(1234);
         auto rec = std::make_unique<qe::RecordingBackend>();
@@ -146,12 +161,6 @@ class SceneFixture : public GpuFixture {
         auto h = std::make_unique<platform::RecordingHost>();
         host = h.get();
         platform::setHost(std::move(h));
-    }
-    void TearDown() override {
-        GpuFixture::TearDown();
-        platform::setHost(nullptr);
-        qe::Audio::instance().setBackend(nullptr);
-        log_.reset();
     }
 
     template <class T>

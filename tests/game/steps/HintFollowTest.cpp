@@ -162,20 +162,11 @@ class HintFollowTest : public GameTest {
 };
 
 TEST_F(HintFollowTest, EveryHintFollowedMovesItsStepOn) {
-    // The level-four cases write the made flavours into the process's store: put it back after.
-    const qe::KeyValueStore savedStore = qe::KeyValueStore::shared();
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.scene + " level " + std::to_string(c.level) + " choice " +
                      std::to_string(View3Fruit) + "/" + std::to_string(View4Fruit) + "/" +
                      std::to_string(View3Stick));
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
-        // Pictures with their real sizes, as the fixture sets them up: the boxes a tap must hit.
-        if (auto textures = std::dynamic_pointer_cast<qe::SizeOnlyTextureSource>(
-                drv.director().defaultTextureSource()))
-            textures->setResolver(&gametest::assetPath);
-        resetGlobalsForTest();
-        SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+        startFresh();
         gametest::chooseCandy();
         LEVEL = c.level;
         c.choose();
@@ -243,7 +234,6 @@ TEST_F(HintFollowTest, EveryHintFollowedMovesItsStepOn) {
         }
         EXPECT_GT(followed, 0) << "at least one hint was shown and followed";
     }
-    qe::KeyValueStore::shared() = savedStore;
 }
 
 }  // namespace

@@ -385,18 +385,10 @@ class MixerViewLevelFour : public MixerViewTest {
     void SetUp() override {
         MixerViewTest::SetUp();
         ASSERT_FALSE(folder_.path().empty());
+        // The store of the fresh engine is read from this folder on first use.
         qe::FileSystem::shared().setWritableFolder(folder_.path());
-        // The process-wide store is loaded once per process: each case reads it fresh from its
-        // own folder and hands the old one back afterwards, so no flag leaks between cases.
-        saved_ = qe::KeyValueStore::shared();
-        qe::KeyValueStore::shared() = qe::KeyValueStore(folder_.file(qe::KeyValueStore::kFileName));
-    }
-    void TearDown() override {
-        MixerViewTest::TearDown();
-        qe::KeyValueStore::shared() = saved_;
     }
     qe_test::TempDir folder_;
-    qe::KeyValueStore saved_{""};
 };
 
 TEST_F(MixerViewLevelFour, PanelsDropInAndAreTakenOnlyInOrder) {

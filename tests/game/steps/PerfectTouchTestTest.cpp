@@ -146,8 +146,8 @@ TEST_F(PerfectTouch, CallsInARowAreIndependent) {
     EXPECT_TRUE(ReadBack(opaque.get(), {8.f, 8.f}));
     EXPECT_FALSE(ReadBack(opaque.get(), {40.f, 8.f}));
     EXPECT_TRUE(ReadBack(opaque.get(), {1.f, 15.f}));
-    ASSERT_TRUE(PerfectTouchTest::_helperNode);
-    EXPECT_TRUE(PerfectTouchTest::_helperNode->getPixelRead());
+    ASSERT_TRUE(PerfectTouchTest::shared()._helperNode);
+    EXPECT_TRUE(PerfectTouchTest::shared()._helperNode->getPixelRead());
 }
 
 // A test in the middle of a touch handler leaves the frame that follows as it would have been.

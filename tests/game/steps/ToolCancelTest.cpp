@@ -68,10 +68,7 @@ bool offScreenOrHidden(const qe::Node* n) {
 TEST_F(ToolCancelTest, BackKeyMidDragPutsTheToolBackAndFreesTheScene) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.scene) + " level " + std::to_string(c.level));
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
-        resetGlobalsForTest();
-        SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+        startFresh();
         gametest::chooseCandy();
         LEVEL = c.level;
         IsAppleDone = c.appleDone;
