@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/services/Engine.h"
 
 namespace SceneFlow {
 
@@ -15,9 +16,12 @@ namespace {
 
 constexpr float kFade = 1.0f;
 
+// Factories put in by tests, held by the current engine so that a fresh one has none.
+struct Overrides {
+    std::map<std::string, Factory> table;
+};
 std::map<std::string, Factory>& overrides() {
-    static std::map<std::string, Factory> table;
-    return table;
+    return qe::Engine::current().get<Overrides>(qe::ServiceStage::Game, "flow overrides").table;
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ std::vector<Entry> sceneList();
 // A new scene of the class. A name no record holds, or one that is not opened by name (the
 // exit popup), gives null (and one warning).
 std::shared_ptr<qe::Scene> create(const std::string& className);
-// Replaces the factory of a class for the rest of the process (tests put stand-ins in); an
-// empty function restores the listed one.
+// Replaces the factory of a class until the current engine shuts down (tests put stand-ins in);
+// an empty function restores the listed one.
 void overrideFactory(const std::string& className, Factory factory);
 
 // What a transition does.
