@@ -150,6 +150,25 @@ TEST_F(PerfectTouch, CallsInARowAreIndependent) {
     EXPECT_TRUE(PerfectTouchTest::shared()._helperNode->getPixelRead());
 }
 
+// The target and the read-back node are held by the engine: a fresh start lets go of them (the
+// target's GL texture is deleted while the renderer is there) and the next call makes new ones.
+TEST_F(PerfectTouch, AFreshStartLetsGoOfTheTargetAndTheNextCallMakesANewOne) {
+    auto opaque = qe::Sprite::create(solid("opaque", 16, 16, {255, 255, 255, 255}));
+    ASSERT_TRUE(ReadBack(opaque.get(), {8.f, 8.f}));
+    ASSERT_TRUE(PerfectTouchTest::shared()._sharedRenderTexture);
+    const size_t live = backend().liveTextures();
+    gametest::freshGame();
+    EXPECT_FALSE(PerfectTouchTest::shared()._sharedRenderTexture);
+    EXPECT_FALSE(PerfectTouchTest::shared()._helperNode);
+    EXPECT_LT(backend().liveTextures(), live) << "the target's texture is deleted";
+    // The fixture's director again, on the fresh engine.
+    driver().setUpDirector();
+    director().setRenderBackend(finishing_test::gpu().backend);
+    director().setTextureSource(finishing_test::gpu().textures);
+    EXPECT_TRUE(ReadBack(opaque.get(), {8.f, 8.f}));
+    EXPECT_TRUE(PerfectTouchTest::shared()._sharedRenderTexture);
+}
+
 // A test in the middle of a touch handler leaves the frame that follows as it would have been.
 TEST_F(PerfectTouch, FollowingFrameIsUntouched) {
     auto scene = qe::Scene::create();
