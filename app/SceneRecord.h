@@ -5,7 +5,7 @@
 //
 //   SceneRecord FridgeView::record() {
 //       SceneRecord r("FridgeView", &FridgeView::createScene);
-//       r.frame = StepSceneTraits{...};                         // step scenes only
+//       r.frame = usualFrame().oneNextButton();                  // step scenes only
 //       r.flow = {{1, [] { return SceneFlow::direct("ChocolateView"); }}};
 //       return r;                                                // autoplay: the usual step
 //   }

@@ -382,20 +382,7 @@ void AppleView::intoBowl() {
 SceneRecord AppleView::record() {
     SceneRecord r("AppleView", &AppleView::createScene);
     r.route = RouteCode::LevelStart3;
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        true,                        // second next button
-        frame::kMoreFar,             // more button x
-        false,                       // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        "tapbutton.mp3",             // back key sound
-        DoneEffect::ChanceChime,     // done effect
-        frame::kLevelComp,           // done particles
-        false,                       // done effect at a fixed point
-        frame::kNoPoint,             // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame().moreAt(frame::kMoreFar).moreStill().backKeyPlays("tapbutton.mp3");
     r.flow = {{1, [] { return SceneFlow::direct("MixerView"); }}};
     return r;
 }

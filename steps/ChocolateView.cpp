@@ -379,20 +379,12 @@ void ChocolateView::dip() {
 
 SceneRecord ChocolateView::record() {
     SceneRecord r("ChocolateView", &ChocolateView::createScene);
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        false,                       // second next button
-        frame::kMoreIn,              // more button x
-        false,                       // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::SureChime,       // done effect
-        "FullPartical.plist",        // done particles
-        true,                        // done effect at a fixed point
-        {384, 430},                  // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame()
+                  .oneNextButton()
+                  .moreStill()
+                  .doneWith(DoneEffect::SureChime)
+                  .doneParticlesFrom("FullPartical.plist")
+                  .doneAt({384, 430});
     r.flow = {{1, [] { return SceneFlow::viaLoading(RouteCode::Decoration, true); }}};
     return r;
 }

@@ -424,20 +424,8 @@ void DecorationView::creatScreenshot() {
 SceneRecord DecorationView::record() {
     SceneRecord r("DecorationView", &DecorationView::createScene);
     r.route = RouteCode::Decoration;
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        false,                       // second next button
-        frame::kMoreIn,              // more button x
-        true,                        // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::ChimeOnly,       // done effect
-        nullptr,                     // done particles
-        false,                       // done effect at a fixed point
-        frame::kNoPoint,             // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame =
+        usualFrame().oneNextButton().doneWith(DoneEffect::ChimeOnly).doneParticlesFrom(nullptr);
     r.flow = {{1, [] { return SceneFlow::viaLoading(RouteCode::Eating, true); }}};
     using K = Invitation::Kind;
     // Pick an item (the candy's tap hint follows), then the next button once it pulses.

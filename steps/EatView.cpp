@@ -302,20 +302,12 @@ void EatView::setFrame(float) {
 SceneRecord EatView::record() {
     SceneRecord r("EatView", &EatView::createScene);
     r.route = RouteCode::Eating;
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        false,                       // setting panel
-        false,                       // second next button
-        frame::kMoreIn,              // more button x
-        false,                       // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        frame::kNoDoneEffect,        // done effect
-        nullptr,                     // done particles
-        false,                       // done effect at a fixed point
-        frame::kNoPoint,             // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame()
+                  .withoutPanel()
+                  .oneNextButton()
+                  .moreStill()
+                  .doneWith(frame::kNoDoneEffect)
+                  .doneParticlesFrom(nullptr);
     using K = Invitation::Kind;
     // A few bites, a photo, the share button on the photo, and the level is done.
     r.autoplay = std::vector<Invitation>{

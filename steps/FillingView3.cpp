@@ -344,20 +344,7 @@ void FillingView3::showShelf() {
 
 SceneRecord FillingView3::record() {
     SceneRecord r("FillingView3", &FillingView3::createScene);
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        true,                        // second next button
-        frame::kMoreIn,              // more button x
-        true,                        // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::ChanceChime,     // done effect
-        frame::kLevelComp,           // done particles
-        true,                        // done effect at a fixed point
-        {450, 560},                  // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame().doneAt({450, 560});
     r.flow = {{1, [] { return SceneFlow::direct("FridgeView"); }}};
     return r;
 }

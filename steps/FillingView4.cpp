@@ -347,20 +347,7 @@ void FillingView4::nextPressed() {
 SceneRecord FillingView4::record() {
     SceneRecord r("FillingView4", &FillingView4::createScene);
     r.route = RouteCode::LevelStart4;
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        true,                        // second next button
-        frame::kMoreIn,              // more button x
-        true,                        // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::ChanceChime,     // done effect
-        frame::kLevelComp,           // done particles
-        true,                        // done effect at a fixed point
-        {384, 350},                  // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame().doneAt({384, 350});
     r.flow = {{4,
                [] {
                    SceneFlow::Exit e = SceneFlow::direct("FillingView4");

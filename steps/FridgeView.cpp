@@ -425,20 +425,7 @@ void FridgeView::knockCoverOff() {
 
 SceneRecord FridgeView::record() {
     SceneRecord r("FridgeView", &FridgeView::createScene);
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        false,                       // second next button
-        frame::kMoreIn,              // more button x
-        true,                        // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::SureChime,       // done effect
-        frame::kLevelComp,           // done particles
-        true,                        // done effect at a fixed point
-        {450, 560},                  // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame().oneNextButton().doneWith(DoneEffect::SureChime).doneAt({450, 560});
     r.flow = {{1, [] { return SceneFlow::direct("ChocolateView"); }}};
     return r;
 }

@@ -586,20 +586,7 @@ void FruitCutting::closeLid() {
 
 SceneRecord FruitCutting::record() {
     SceneRecord r("FruitCutting", &FruitCutting::createScene);
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        true,                        // second next button
-        frame::kMoreIn,              // more button x
-        true,                        // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::ChanceChime,     // done effect
-        frame::kLevelComp,           // done particles
-        false,                       // done effect at a fixed point
-        frame::kNoPoint,             // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame();
     r.flow = {{1, [] {
                    return LEVEL == 2                 ? SceneFlow::direct("FridgeView")
                           : LEVEL >= 3 && LEVEL <= 4 ? SceneFlow::direct("MixerView")

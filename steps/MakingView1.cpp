@@ -339,20 +339,7 @@ void MakingView1::finishAndPraiseAfter(qe::Vec2 at, float seconds) {
 SceneRecord MakingView1::record() {
     SceneRecord r("MakingView1", &MakingView1::createScene);
     r.route = RouteCode::LevelStart1;
-    r.frame = StepSceneTraits{
-        nullptr,                        // name: filled in by the registry
-        true,                           // setting panel
-        true,                           // second next button
-        frame::kMoreFar,                // more button x
-        true,                           // more button pulses
-        LevelButtonMode::ExitPopup,     // level button
-        frame::kTap,                    // back key sound
-        DoneEffect::VocalThenParticle,  // done effect
-        frame::kLevelComp,              // done particles
-        false,                          // done effect at a fixed point
-        frame::kNoPoint,                // that point
-        false                           // eyedone.mp3 last
-    };
+    r.frame = usualFrame().moreAt(frame::kMoreFar).doneWith(DoneEffect::VocalThenParticle);
     r.flow = {{3, [] { return SceneFlow::direct("SelectionView"); }}};
     return r;
 }

@@ -231,20 +231,7 @@ void MakingView2::ShowPartical(float) {
 SceneRecord MakingView2::record() {
     SceneRecord r("MakingView2", &MakingView2::createScene);
     r.route = RouteCode::LevelStart2;
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        true,                        // second next button
-        frame::kMoreFar,             // more button x
-        true,                        // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::ChanceChime,     // done effect
-        frame::kLevelComp,           // done particles
-        false,                       // done effect at a fixed point
-        frame::kNoPoint,             // that point
-        true                         // eyedone.mp3 last
-    };
+    r.frame = usualFrame().moreAt(frame::kMoreFar).eyeDoneAfterParticles();
     r.flow = {{1, [] { return SceneFlow::direct("FruitCutting"); }}};
     return r;
 }

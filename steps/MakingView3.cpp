@@ -267,26 +267,14 @@ void MakingView3::mix() {
 }
 
 void MakingView3::mixingOver() {
-    restingMixer_->setPosition(kMixerGoneX, kMixerGoneY);
+    // Hidden since it was picked up; it stays so.
+    restingMixer_->setVisible(false);
     mixingDone_ = true;
 }
 
 SceneRecord MakingView3::record() {
     SceneRecord r("MakingView3", &MakingView3::createScene);
-    r.frame = StepSceneTraits{
-        nullptr,                     // name: filled in by the registry
-        true,                        // setting panel
-        true,                        // second next button
-        frame::kMoreIn,              // more button x
-        true,                        // more button pulses
-        LevelButtonMode::ExitPopup,  // level button
-        frame::kTap,                 // back key sound
-        DoneEffect::ChanceChime,     // done effect
-        frame::kLevelComp,           // done particles
-        false,                       // done effect at a fixed point
-        frame::kNoPoint,             // that point
-        false                        // eyedone.mp3 last
-    };
+    r.frame = usualFrame();
     r.flow = {{1, [] { return SceneFlow::direct("FillingView3"); }}};
     return r;
 }

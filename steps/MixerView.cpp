@@ -559,20 +559,12 @@ void MixerView::recordFlavour() {
 
 SceneRecord MixerView::record() {
     SceneRecord r("MixerView", &MixerView::createScene);
-    r.frame = StepSceneTraits{
-        nullptr,                           // name: filled in by the registry
-        true,                              // setting panel
-        true,                              // second next button
-        frame::kMoreFar,                   // more button x
-        false,                             // more button pulses
-        LevelButtonMode::ExitPopupOneTap,  // level button
-        frame::kTap,                       // back key sound
-        frame::kNoDoneEffect,              // done effect
-        nullptr,                           // done particles
-        false,                             // done effect at a fixed point
-        frame::kNoPoint,                   // that point
-        false                              // eyedone.mp3 last
-    };
+    r.frame = usualFrame()
+                  .moreAt(frame::kMoreFar)
+                  .moreStill()
+                  .levelButtonDoes(LevelButtonMode::ExitPopupOneTap)
+                  .doneWith(frame::kNoDoneEffect)
+                  .doneParticlesFrom(nullptr);
     r.flow = {{1, [] {
                    if (!IsAppleDone && LEVEL == 3) {
                        SceneFlow::Exit e = SceneFlow::direct("FruitCutting");

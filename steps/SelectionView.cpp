@@ -257,20 +257,12 @@ void SelectionView::showJugHint(float delay) {
 
 SceneRecord SelectionView::record() {
     SceneRecord r("SelectionView", &SelectionView::createScene);
-    r.frame = StepSceneTraits{
-        nullptr,                        // name: filled in by the registry
-        true,                           // setting panel
-        false,                          // second next button
-        frame::kMoreIn,                 // more button x
-        true,                           // more button pulses
-        LevelButtonMode::ExitCode2,     // level button
-        nullptr,                        // back key sound
-        DoneEffect::ParticleThenVocal,  // done effect
-        frame::kLevelComp,              // done particles
-        true,                           // done effect at a fixed point
-        {450, 560},                     // that point
-        false                           // eyedone.mp3 last
-    };
+    r.frame = usualFrame()
+                  .oneNextButton()
+                  .levelButtonDoes(LevelButtonMode::ExitCode2)
+                  .backKeyPlays(nullptr)
+                  .doneWith(DoneEffect::ParticleThenVocal)
+                  .doneAt({450, 560});
     r.flow = {{1, [] { return SceneFlow::direct("FridgeView"); }},
               {2, [] { return SceneFlow::viaLoading(RouteCode::LevelScreen, false); }}};
     using K = Invitation::Kind;

@@ -14,13 +14,7 @@ const StepSceneTraits& stepSceneTraits(const std::string& sceneClass) {
     if (it == unknown.end()) {
         qe::logf(qe::LogLevel::Warn, "step scene '%s' has no frame row; using the usual frame",
                  sceneClass.c_str());
-        using namespace frame;
-        StepSceneTraits row = {nullptr,    true,
-                               false,      kMoreIn,
-                               true,       LevelButtonMode::ExitPopup,
-                               kTap,       DoneEffect::ChanceChime,
-                               kLevelComp, true,
-                               {384, 512}, false};
+        StepSceneTraits row = usualFrame().oneNextButton().doneAt({384, 512});
         it = unknown.emplace(sceneClass, row).first;
         it->second.name = it->first.c_str();
     }

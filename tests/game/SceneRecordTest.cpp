@@ -21,12 +21,13 @@ class TinyStep : public StepScene {
     static SceneRecord record(const char* nextScene = "HelloWorld") {
         SceneRecord r("TinyStep", &TinyStep::createScene);
         r.route = kTinyRoute;
-        r.frame = StepSceneTraits{nullptr,         true,
-                                  false,           frame::kMoreIn,
-                                  false,           LevelButtonMode::ExitCode2,
-                                  "tiny-back.mp3", frame::kNoDoneEffect,
-                                  nullptr,         false,
-                                  frame::kNoPoint, false};
+        r.frame = usualFrame()
+                      .oneNextButton()
+                      .moreStill()
+                      .levelButtonDoes(LevelButtonMode::ExitCode2)
+                      .backKeyPlays("tiny-back.mp3")
+                      .doneWith(frame::kNoDoneEffect)
+                      .doneParticlesFrom(nullptr);
         // Rules are plain functions: the target is picked by the test through a static.
         target() = nextScene;
         r.flow = {{1, [] { return SceneFlow::direct(target()); }},
