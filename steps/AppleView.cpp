@@ -18,18 +18,13 @@ constexpr qe::Vec2 kBoardAt{384, 300};
 constexpr qe::Vec2 kKnifeAbove{670, 1300};
 constexpr qe::Vec2 kKnifeHome{670, 200};
 constexpr qe::Vec2 kAppleAt{384, 440};
-constexpr qe::Vec2 kMarkerUnscaled{456845, 48545};
 constexpr qe::Vec2 kPanelAbove{370, 1685};
 constexpr qe::Vec2 kPanelHome{370, 685};
-constexpr qe::Vec2 kPanelGone{10000, 10000};
-constexpr qe::Vec2 kPeelerPark{1544565, 4555};
-constexpr qe::Vec2 kPeelerBackUnscaled{4545, 58415320};
 constexpr qe::Vec2 kDotLineAt{384, 400};
 constexpr qe::Vec2 kHalfAt[2] = {{250, 340}, {510, 350}};
 constexpr qe::Vec2 kCutMarkAt[2] = {{250, 380}, {510, 390}};
 constexpr qe::Vec2 kBowlOut{-200, 300};
 constexpr qe::Vec2 kBowlIn{384, 300};
-constexpr qe::Vec2 kProbePark{88445, 8461};
 constexpr qe::Vec2 kFinishAt{388, 402};
 
 // Stroke k: the point the peeler must cover, and where its hint drag ends.
@@ -91,14 +86,17 @@ bool AppleView::buildContent() {
     buildApple();
 
     s.peelerPanel = add(this, "Razor_Panel.png", design(kPanelAbove), 0);
-    s.peeler = add(this, "Razor_Use.png", design(kPeelerPark), 5);
+    // Shown once the finger carrying it moves (touchMoved).
+    s.peeler = add(this, "Razor_Use.png", design(kPanelHome), 5, false);
     buildCutPieces();
 
     s.bowlBack = add(this, "V1_CBS.png", design(kBowlOut), 0);
     s.bowlBase = add(this, "V1_CBB.png", design(kBowlOut), 0);
     s.bowlFront = add(this, "V1_CBF.png", design(kBowlOut), 2);
-    s.probe = Gen.GetSprite(nullptr, this, 0, "CloseNormal.png", design(kProbePark), -5);
+    // Only its box counts: it follows the knife and is never drawn.
+    s.probe = Gen.GetSprite(nullptr, this, 0, "CloseNormal.png", design(kKnifeHome), -5);
     s.probe->setScale(uniformScale());
+    s.probe->setVisible(false);
     doneEffectNode_ = s.board;
 
     stage_ = Stage::Peeling;
@@ -116,8 +114,9 @@ void AppleView::buildApple() {
     for (int k = 0; k < kStrokes; ++k) {
         const std::string strip = "V3_Apple_" + std::to_string(k + 1) + ".png";
         s.strip[k] = add(this, strip.c_str(), design(kAppleAt), 0);
-        s.marker[k] = Gen.GetSprite(nullptr, this, 2, "CloseNormal.png", kMarkerUnscaled, -10);
+        s.marker[k] = Gen.GetSprite(nullptr, this, 2, "CloseNormal.png", qe::Vec2{}, -10);
         s.marker[k]->setPosition(design(kStroke[k].marker));
+        s.marker[k]->setVisible(false);
     }
 }
 
@@ -167,11 +166,15 @@ void AppleView::touchBegan(qe::Vec2 p) {
     if (touchLock_ != 0) return;
     switch (stage_) {
         case Stage::Peeling:
-            if (parts_.peelerPanel->boundingBox().containsPoint(p)) takePeeler();
+            // The panel is hidden while its peeler is out.
+            if (parts_.peelerPanel->isVisible() &&
+                parts_.peelerPanel->boundingBox().containsPoint(p))
+                takePeeler();
             break;
         case Stage::Halving:
         case Stage::Quarters:
-            if (parts_.knife->boundingBox().containsPoint(p)) takeKnife();
+            if (parts_.knife->isVisible() && parts_.knife->boundingBox().containsPoint(p))
+                takeKnife();
             break;
         case Stage::Bowl:
             // Scale 0 until the last cut: its box is empty before.
@@ -183,6 +186,7 @@ void AppleView::touchBegan(qe::Vec2 p) {
 }
 
 void AppleView::touchMoved(qe::Vec2 p) {
+    if (peelerActive_) parts_.peeler->setVisible(true);
     if (peelerActive_ || knifeActive_) followTool(p);
 }
 
@@ -206,7 +210,7 @@ void AppleView::takePeeler() {
     peeler.meets = boxContains(parts_.peeler, design(kStroke[k - 1].target));
     peeler.onDrop = [this, k](int) { strokeDone(k); };
     // Let go early, the peeler goes back into its panel, which shows again.
-    peeler.settle = [] { return qe::place(kPeelerBackUnscaled); };
+    peeler.settle = [] { return qe::hide(); };
     peeler.onLetGo = [panel = parts_.peelerPanel](Carry&) {
         panel->runAction(after(kGlideBackTime, qe::show()));
     };
@@ -215,7 +219,6 @@ void AppleView::takePeeler() {
     peeler.hintDelay = 0.8f;
     pickUpTool(std::move(peeler));
     parts_.peelerPanel->setVisible(false);
-    parts_.peeler->setVisible(true);
 }
 
 void AppleView::strokeDone(int k) {
@@ -236,7 +239,7 @@ void AppleView::strokeDone(int k) {
     } else {
         // Peeled: the panel goes out of reach for good and the knife comes down.
         s.peelerPanel->stopAllActions();
-        s.peelerPanel->setPosition(design(kPanelGone));
+        s.peelerPanel->setVisible(false);
         praiseAfter(2.f, kFinishAt);
         cutStep_ = 1;
         stage_ = Stage::Halving;

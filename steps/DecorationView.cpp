@@ -22,7 +22,7 @@ namespace {
 
 // ---- Layout (design space) ----
 constexpr qe::Vec2 kPanelAt{384, 61};
-constexpr qe::Vec2 kCategoryParked{-154, 183};
+constexpr qe::Vec2 kCategoryStart{-154, 183};  // left of the screen, where they slide in from
 constexpr qe::Vec2 kStripAt{59, 13};  // in the panel's own coordinates
 constexpr qe::Size kStripSize{610, 90};
 constexpr qe::Size kItemCell{110, 90};
@@ -191,7 +191,7 @@ bool DecorationView::buildContent() {
     for (int i = 1; i <= kCategories; ++i) {
         categoryButtons_[size_t(i)] =
             Gen.GetSprite(nullptr, this, 2, numbered("D_Btn_%d.png", i),
-                          at(kCategoryParked.x, kCategoryParked.y), kCategories - i);
+                          at(kCategoryStart.x, kCategoryStart.y), kCategories - i);
     }
     candy_ = addLevelCandy(this, sceneRatio_);
     if (!candy_.candy) {
@@ -208,7 +208,11 @@ void DecorationView::slideCategoryButtons() {
     const CategorySlide* slides = LEVEL == 4 ? kSlides4 : kSlides3;
     for (int i = 1; i <= kCategories; ++i) {
         const CategorySlide& slide = slides[i - 1];
-        if (slide.x < 0) continue;  // stays outside the screen
+        if (slide.x < 0) {
+            // Not in this level.
+            categoryButtons_[size_t(i)]->setVisible(false);
+            continue;
+        }
         categoryButtons_[size_t(i)]->runAction(qe::sequence(
             qe::delayTime(kCategoryPause), qe::moveTo(slide.seconds, at(slide.x, 183))));
     }
@@ -247,7 +251,8 @@ void DecorationView::touchBegan(qe::Vec2 p) {
 bool DecorationView::categoryTouch(qe::Vec2 p) {
     for (int i = 1; i <= kCategories; ++i) {
         qe::Sprite* button = categoryButtons_[size_t(i)];
-        if (!button->boundingBox().containsPoint(p) || touchLock_ != 0 || i == currentCategory_)
+        if (!button->isVisible() || !button->boundingBox().containsPoint(p) || touchLock_ != 0 ||
+            i == currentCategory_)
             continue;
         candyHintShown_ = false;
         Gen.ClearInstruction(this);

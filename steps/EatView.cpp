@@ -31,7 +31,6 @@ constexpr int kHiddenZ = -100;
 constexpr int kPhotoZ = 100;
 constexpr float kPhotoScale = 0.7f;
 constexpr float kBiteScale = 1.4f;
-constexpr qe::Vec2 kBrushParked{1000000, 100000};
 
 // The pieces of the candy drawn beside the picture (under it, or over it at z 8), by level.
 // The first row of a level is its main piece: its box decides whether a bite is heard.
@@ -81,7 +80,8 @@ bool EatView::buildContent() {
     brush->setScale(uniformScale() * kBiteScale);
     // Where the brush is opaque the canvas keeps (1 - alpha) of its alpha: a bite-shaped hole.
     brush->setBlendFunc({qe::blend::Zero, qe::blend::OneMinusSrcAlpha});
-    brush->setPosition(kBrushParked);
+    // Drawn only into the canvas (drawTexture), never with the scene.
+    brush->setVisible(false);
     biteBrush_ = brush.get();
     addChild(std::move(brush), kHiddenZ);
 
@@ -152,7 +152,12 @@ void EatView::addButtons() {
 void EatView::touchBegan(qe::Vec2 p) {
     // Closing the photo allows eating again, so this very touch also bites below.
     if (photo_) photoTouch(p);
-    if (cameraButton_->boundingBox().containsPoint(p) && cameraButton_->opacity() == 255) {
+    // Hidden while the screenshot is taken; dimmed (254) while they wait.
+    auto ready = [p](const qe::Sprite* button) {
+        return button->isVisible() && button->opacity() == 255 &&
+               button->boundingBox().containsPoint(p);
+    };
+    if (ready(cameraButton_)) {
         Gen.PressButton(cameraButton_, 1);
         cameraButton_->setOpacity(254);
         snd.PlayEffect(kTap);
@@ -160,12 +165,12 @@ void EatView::touchBegan(qe::Vec2 p) {
         scheduleOnce([this](float dt) { createScreenshot(dt); }, 0.f, "createScreenshot");
         return;
     }
-    if (homeButton_->boundingBox().containsPoint(p) && homeButton_->opacity() == 255) {
+    if (ready(homeButton_)) {
         Gen.PressButton(homeButton_, 1);
         openExitPopup(kTap);
         return;
     }
-    if (eatMoreButton_->boundingBox().containsPoint(p) && eatMoreButton_->opacity() == 255) {
+    if (ready(eatMoreButton_)) {
         snd.PlayEffect(kTap);
         eatMoreButton_->setOpacity(254);
         platform::host().imsShowMoreGames();
@@ -216,7 +221,9 @@ void EatView::drawTexture() {
     // The brush scales colour and alpha alike. Erasing alpha alone left the full colour in the
     // pixels its soft edge half erased, which the premultiplied canvas then shows as a light rim.
     canvas_->begin();
+    biteBrush_->setVisible(true);
     biteBrush_->visit();
+    biteBrush_->setVisible(false);
     canvas_->end();  // draws now
 }
 

@@ -49,8 +49,6 @@ constexpr float kButtonY = 75;  // machine coordinates
 constexpr float kCupY = 350;
 constexpr float kCupBaseY = 20;  // cup coordinates
 constexpr qe::Vec2 kHandPoint{391, 520};
-constexpr qe::Vec2 kHandParked{391391, 520520};
-constexpr qe::Vec2 kHandAway{10000, 10000};
 constexpr qe::Vec2 kCreamParticles{390, 542};
 
 // Machine phase entrance: the chosen cup slides in from the left while the machine strip runs
@@ -153,8 +151,9 @@ void FillingView4::buildCups() {
 }
 
 void FillingView4::buildHand() {
-    const qe::Vec2 at = phase_ == Phase::Cup ? kHandPoint : kHandParked;
-    hand_ = Gen.GetSprite(hand_, this, 2, "hand.png", design(at), 10);
+    // It points at the middle cup; the machines have no hand of their own.
+    hand_ = Gen.GetSprite(hand_, this, 2, "hand.png", design(kHandPoint), 10);
+    hand_->setVisible(phase_ == Phase::Cup);
     hand_->setRotation(180.f);
     hand_->runAction(qe::repeatForever(
         qe::sequence(qe::scaleTo(0.3f, 0.95f * SCALE_RATIO_X, 0.95f * SCALE_RATIO_Y),
@@ -261,7 +260,7 @@ void FillingView4::tapCup(qe::Vec2 p) {
     if (!c->boundingBox().containsPoint(cupStrip_->convertToNodeSpace(p))) return;
     lockTouch();
     hand_->stopAllActions();
-    hand_->setPosition(design(kHandAway));
+    hand_->setVisible(false);
     c->runAction(qe::jumpTo(kJumpSeconds, c->position(), kJumpHeight, 2));
     showNextButton(kJumpSeconds);
     scheduleToolDoneSound(kCupDoneSound);

@@ -31,11 +31,9 @@ constexpr qe::Vec2 kPlateFruitAt[FruitCutting::kPlates] = {{107, 86}, {98, 75}, 
 constexpr qe::Vec2 kNextArrowAt{708, 740};
 constexpr qe::Vec2 kPrevArrowAt{60, 740};
 constexpr qe::Vec2 kHalfAt[2] = {{490, 340}, {250, 370}};  // right, left
-constexpr qe::Vec2 kLineParkUnscaled{98154, 89455};
 constexpr qe::Vec2 kCupAbove{530, 1530};
 constexpr qe::Vec2 kBowlOut{-200, 300};
 constexpr qe::Vec2 kLidPanelAt{900, 280};
-constexpr qe::Vec2 kProbePark{88445, 8461};
 // The cup's parts in the cup's own coordinates (280 x 480): the fruit in the juice, and the lid
 // on its rim, which puts the lid at (384, 630) when the cup stands at (384, 400), where the lid
 // panel is dropped.
@@ -156,8 +154,10 @@ bool FruitCutting::buildContent() {
     if (LEVEL == 2) buildCup();
     buildBowl();
     s.lidPanel = add(this, 2, "V2_Panal_Cap.png", design(kLidPanelAt), 0);
-    s.probe = add(this, 0, "CloseNormal.png", design(kProbePark), kProbeZ);
+    // Only its box counts: it follows the knife and is never drawn.
+    s.probe = add(this, 0, "CloseNormal.png", design(kKnifeHome), kProbeZ);
     s.probe->setScale(uniformScale());
+    s.probe->setVisible(false);
     doneEffectNode_ = s.cup;
 
     plateGroup_ = 1;
@@ -207,9 +207,13 @@ void FruitCutting::buildHalves() {
             s.layer[side][i]->setScale(0.f);
         }
     }
-    for (int side : {kRight, kLeft})
-        for (int n = 0; n < 2; ++n)
-            s.line[side][n] = add(this, 2, "V1_Dot_Line.png", kLineParkUnscaled, kLineZ);
+    // Hidden until DotPosition puts them on the fruit.
+    for (int side : {kRight, kLeft}) {
+        for (int n = 0; n < 2; ++n) {
+            s.line[side][n] = add(this, 2, "V1_Dot_Line.png", design(kHalfAt[side]), kLineZ);
+            s.line[side][n]->setVisible(false);
+        }
+    }
 }
 
 void FruitCutting::dressHalves(int fruit) {
@@ -266,6 +270,8 @@ void FruitCutting::DotPosition(float) {
         s.line[kRight][n]->setPosition(design(cuts.rightX[n], kRightLineY));
         s.line[kLeft][n]->setPosition(design(cuts.leftX[n], kLeftLineY));
     }
+    for (auto& half : s.line)
+        for (qe::Sprite* line : half) line->setVisible(true);
     for (int j = 0; j < kBowlPieces; ++j) s.bowlPiece[j]->setPosition(cuts.piece[j]);
 }
 
@@ -326,7 +332,9 @@ void FruitCutting::particlesAfter(const char* file, qe::Vec2 at, float seconds) 
 void FruitCutting::touchBegan(qe::Vec2 p) {
     if (touchLock_ != 0) return;
     Parts& s = parts_;
-    auto hit = [p](const qe::Node* n) { return n && n->boundingBox().containsPoint(p); };
+    auto hit = [p](const qe::Node* n) {
+        return n && n->isVisible() && n->boundingBox().containsPoint(p);
+    };
     switch (stage_) {
         case Stage::Choosing:
             // Scale 0 before they pop in and on the other page: empty boxes.

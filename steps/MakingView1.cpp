@@ -38,6 +38,7 @@ qe::Sprite* MakingView1::add(qe::Node* parent, const SpriteRow& row) {
         s->setPosition(Gen.GetCenter(parent));
     else
         s->setPosition(child ? row.at : design(row.at));
+    s->setVisible(row.shown);
     switch (row.fit) {
         case Fit::None:
             break;
@@ -73,7 +74,9 @@ void MakingView1::buildCutting() {
     parts_.board = add(this, kBoard);
     for (int i = 0; i < kSlices; ++i) {
         const std::string file = numbered("V1_Carrot_%d.png", i + 1);
-        parts_.slice[i] = add(this, {file.c_str(), kBoardPark, 4, Fit::PerAxis});
+        SpriteRow row = kSlice;
+        row.file = file.c_str();
+        parts_.slice[i] = add(this, row);
     }
     for (qe::Sprite*& line : parts_.cutLine) line = add(this, kCutLine);
     parts_.knife = add(this, kKnife);
@@ -117,8 +120,9 @@ void MakingView1::buildBlending() {
     }
     for (const SpriteRow& row : kShelfSugarChildren) add(parts_.shelfItem[1], row);
     for (int n = 0; n < kItems; ++n) {
-        parts_.handItem[n] = add(this, {kHandItemFile[n], {}, 0, Fit::PerAxis});
-        parts_.handItem[n]->setPosition(kHandItemParkUnscaled);
+        // Hidden until the shelf item is picked up.
+        parts_.handItem[n] = add(
+            this, {kHandItemFile[n], kShelfPoint[n], 0, Fit::PerAxis, false, {0.5f, 0.5f}, false});
     }
     parts_.spoonSugar = add(parts_.handItem[1], kSpoonSugar);
     parts_.spoonFront = add(parts_.handItem[1], kSpoonFront);
@@ -181,7 +185,7 @@ void MakingView1::touchEnded(qe::Vec2) {
 }
 
 bool MakingView1::pickUp(qe::Sprite* tool, qe::Vec2 p, Tool which) {
-    if (toolLock_ || !tool->boundingBox().containsPoint(p)) return false;
+    if (toolLock_ || !tool->isVisible() || !tool->boundingBox().containsPoint(p)) return false;
     snd.PlayEffect(kPickUpSound);
     toolLock_ = true;
     dragging_ = which;
@@ -251,7 +255,7 @@ StepScene::Carry MakingView1::carry(Tool which) {
             c.onDrop = [this, n](int) { useItem(n + 1); };
             // Back onto the shelf, where the shelf picture takes its place again.
             c.hintFrom = s.shelfItem[n]->position();
-            c.settle = [] { return qe::place(kHandItemBackUnscaled); };
+            c.settle = [] { return qe::hide(); };
             c.onLetGo = [shelf = s.shelfItem[n]](Carry&) {
                 shelf->runAction(qe::sequence(qe::delayTime(0.7f), qe::show()));
             };

@@ -55,10 +55,13 @@ void MakingView1::blendingBegan(qe::Vec2 p) {
     if (n >= 1 && n <= kItems && pickUp(parts_.shelfItem[n - 1], p, kItemTool[n - 1])) {
         parts_.shelfItem[n - 1]->setVisible(false);
         parts_.handItem[n - 1]->setPosition(p);
+        parts_.handItem[n - 1]->setVisible(true);
         return;
     }
     // The lemon over the jar is squeezed by a tap, although the tool lock is still on.
-    if (lemonReady_ && parts_.handItem[2]->boundingBox().containsPoint(p)) squeezeLemon();
+    if (lemonReady_ && parts_.handItem[2]->isVisible() &&
+        parts_.handItem[2]->boundingBox().containsPoint(p))
+        squeezeLemon();
 }
 
 void MakingView1::useItem(int n) {

@@ -12,10 +12,18 @@ using namespace mv1;
 void MakingView1::beginCutting() {
     stage_ = Stage::Cutting;
     parts_.board->setPosition(design(kBoardAt));
-    for (qe::Sprite* slice : parts_.slice) slice->setPosition(design(kCarrotAt));
-    for (int k = 0; k < kCuts; ++k) parts_.cutLine[k]->setPosition(design(kCutLineX[k], kCutLineY));
+    parts_.board->setVisible(true);
+    for (qe::Sprite* slice : parts_.slice) {
+        slice->setPosition(design(kCarrotAt));
+        slice->setVisible(true);
+    }
+    for (int k = 0; k < kCuts; ++k) {
+        parts_.cutLine[k]->setPosition(design(kCutLineX[k], kCutLineY));
+        parts_.cutLine[k]->setVisible(true);
+    }
 
     parts_.knife->setPosition(design(kKnifeStart));
+    parts_.knife->setVisible(true);
     parts_.knife->runAction(
         qe::sequence(qe::delayTime(0.5f), qe::moveBy(0.5f, design(kKnifeHome - kKnifeStart))));
     cueAfter(5, 0.5f);

@@ -24,16 +24,12 @@ struct SpriteRow {
     Fit fit;
     bool centre = false;
     qe::Vec2 anchor{0.5f, 0.5f};
+    bool shown = true;  // false: hidden until its stage shows it
 };
 
-// ---- Far points: sprites that are not needed yet or are used up wait here ----
-constexpr qe::Vec2 kBoardPark{98384, 89300};
-constexpr qe::Vec2 kKnifePark{670, 89200};
-constexpr qe::Vec2 kProbePark{88445, 8461};
-constexpr qe::Vec2 kSliceGoneUnscaled{115598, 98544};     // the end piece after cut 1
-constexpr qe::Vec2 kBoardGoneUnscaled{4654, 69584};       // board and slices after the tipping
-constexpr qe::Vec2 kHandItemParkUnscaled{58745, 865748};  // hand items before their first use
-constexpr qe::Vec2 kHandItemBackUnscaled{45645, 45431};   // a hand item let go off the jar
+// ---- Far points: sprites that are used up wait here ----
+constexpr qe::Vec2 kSliceGoneUnscaled{115598, 98544};  // the end piece after cut 1
+constexpr qe::Vec2 kBoardGoneUnscaled{4654, 69584};    // board and slices after the tipping
 
 // ---- Stage 1: carrot cutting ----
 constexpr int kSlices = 9;
@@ -113,9 +109,13 @@ struct PourRow {
 constexpr PourRow kItemPour[2] = {{{243, 581}, 1, 6}, {{530, 540}, -1, 7}};
 
 // ---- Sprite tables, in the order they are added ----
-constexpr SpriteRow kBoard{"V1_Wood.png", kBoardPark, 1, Fit::PerAxis};
-constexpr SpriteRow kCutLine{"V1_Dot_Line.png", kBoardPark, 5, Fit::PerAxis};
-constexpr SpriteRow kKnife{"V1_Knife.png", kKnifePark, 5, Fit::PerAxis, false, {0.6f, 0.3f}};
+// The cutting stage's sprites wait hidden (a later visit starts at a later stage).
+constexpr SpriteRow kBoard{"V1_Wood.png", kBoardAt, 1, Fit::PerAxis, false, {0.5f, 0.5f}, false};
+constexpr SpriteRow kCutLine{"V1_Dot_Line.png", kBoardAt, 5, Fit::PerAxis, false,
+                             {0.5f, 0.5f},      false};
+constexpr SpriteRow kSlice{nullptr, kCarrotAt, 4, Fit::PerAxis, false, {0.5f, 0.5f}, false};
+constexpr SpriteRow kKnife{"V1_Knife.png", kKnifeStart,  5,    Fit::PerAxis,
+                           false,          {0.6f, 0.3f}, false};
 constexpr SpriteRow kBowl{"V1_CBS.png", kBowlStart, 0, Fit::PerAxis};
 constexpr SpriteRow kBowlBack{"V1_CBB.png", {}, 0, Fit::None, true};
 constexpr SpriteRow kBowlPiece{"V1_CBC.png", {}, 0, Fit::None};
@@ -152,7 +152,9 @@ constexpr const char* kHandItemFile[kItems] = {"V1_U_O_1.png", "V1_SB.png", "V1_
 constexpr SpriteRow kSpoonSugar{"V1_SC.png", {}, 0, Fit::None, true};
 constexpr SpriteRow kSpoonFront{"V1_SF.png", {}, 0, Fit::None, true};
 constexpr SpriteRow kMixerHead{"V1_U_O_41.png", {}, 0, Fit::None, true};
-constexpr SpriteRow kProbe{"CloseNormal.png", kProbePark, -5, Fit::Mean};
+// Only its box counts: it follows the knife and is never drawn.
+constexpr SpriteRow kProbe{"CloseNormal.png", kKnifeHome, -5, Fit::Mean, false,
+                           {0.5f, 0.5f},      false};
 
 // ---- Effects ----
 // ShowPartical by effect case.

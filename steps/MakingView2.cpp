@@ -65,7 +65,9 @@ int MakingView2::pageOf(int fruit) {
 // ---- Building ----
 
 bool MakingView2::buildContent() {
-    dragged_ = Gen.GetSprite(dragged_, this, 2, qe::Vec2{kParkX, kParkY}, kDraggedZ);
+    // The copy in the hand: hidden until the first pick-up.
+    dragged_ = Gen.GetSprite(dragged_, this, 2, design(kBowlAt), kDraggedZ);
+    dragged_->setVisible(false);
     for (int i = 0; i < kFruits; ++i) {
         fruits_[i] = Gen.GetSprite(fruits_[i], this, 2, numbered("V2_FB_%d.png", i + 1),
                                    design(kFruit[i].at), 0);
@@ -119,7 +121,7 @@ void MakingView2::swap() {
     }
     // A copy left lying over its fruit after a failed drag goes with that fruit's page; left
     // behind it would cover the fruit of the new page at the same place.
-    if (!dragging_) dragged_->setPosition(kParkX, kParkY);
+    if (!dragging_) dragged_->setVisible(false);
 }
 
 void MakingView2::turnPage(qe::Sprite* arrow, int by) {
@@ -137,16 +139,20 @@ void MakingView2::turnPage(qe::Sprite* arrow, int by) {
 void MakingView2::touchBegan(qe::Vec2 p) {
     if (touchLock_ != 0 || stage_ != Stage::Choosing) return;
     // Scale 0 (before they pop in, and on other pages): empty boxes that cannot be hit.
-    if (nextArrow_->boundingBox().containsPoint(p)) {
+    // A fruit in the hand is hidden.
+    auto hit = [p](const qe::Node* n) {
+        return n->isVisible() && n->boundingBox().containsPoint(p);
+    };
+    if (hit(nextArrow_)) {
         turnPage(nextArrow_, +1);
         return;
     }
-    if (prevArrow_->boundingBox().containsPoint(p)) {
+    if (hit(prevArrow_)) {
         turnPage(prevArrow_, -1);
         return;
     }
     for (int i = 1; i <= kFruits; ++i) {
-        if (fruits_[i - 1]->boundingBox().containsPoint(p)) {
+        if (hit(fruits_[i - 1])) {
             pickUp(i, p);
             return;
         }
@@ -188,6 +194,7 @@ void MakingView2::pickUp(int i, qe::Vec2 p) {
     dragged_->setTexture(numbered("V2_FB_%d.png", i));
     dragged_->setPosition(p);
     dragged_->setRotation(kHeldAngle);
+    dragged_->setVisible(true);
     fruits_[i - 1]->setVisible(false);
     fill_->setTexture(numbered("V2_FC_%d.png", i));
     dragging_ = true;

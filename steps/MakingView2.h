@@ -24,8 +24,6 @@ class MakingView2 : public StepScene {
     };
     static constexpr int kFruits = 8;
     static constexpr int kPages = 3;
-    // Where the dragged copy waits before the first pick-up (unscaled).
-    static constexpr float kParkX = 516584.f, kParkY = 474865.f;
 
     MakingView2() : StepScene("MakingView2") {}
     static std::shared_ptr<qe::Scene> createScene();

@@ -20,9 +20,7 @@ constexpr int kIngredients = MakingView3::kIngredients;
 // ---- Layout: design coordinates as written ----
 constexpr qe::Vec2 kBowlAt{384, 330};
 constexpr qe::Vec2 kRest[MakingView3::kTools] = {{590, 700}, {385, 700}, {185, 670}, {407, 697}};
-constexpr qe::Vec2 kCopyAway{384, 98330};
 constexpr qe::Vec2 kMixerAbove{407, 1200};
-constexpr qe::Vec2 kMixerAwayUnscaled{58745, 865748};
 constexpr qe::Vec2 kMixAt{440, 500};
 constexpr qe::Vec2 kPraiseAt{384, 332};
 constexpr int kCopyZ = 5;
@@ -114,15 +112,20 @@ void MakingView3::buildBowlAndPanels() {
     bowlFront_ = Gen.GetSprite(bowlFront_, bowl_, 0, "V3_BF.png", inBowl, kBowlFrontZ);
     // The cream panel shows its tub behind it.
     Gen.GetSprite(nullptr, panel_[1], 0, "V3_Use_2.png", Gen.GetCenter(panel_[1]), kCreamPictureZ);
-    for (int k = 1; k <= kIngredients; ++k)
+    // The copies in the hand are hidden until picked up and after they glide back.
+    for (int k = 1; k <= kIngredients; ++k) {
         copy_[k - 1] = Gen.GetSprite(nullptr, this, 2, numbered("V3_Use_%d.png", k),
-                                     design(kCopyAway), kCopyZ);
+                                     design(restPlace(k)), kCopyZ);
+        copy_[k - 1]->setVisible(false);
+    }
     milk_ = Gen.GetSprite(milk_, bowl_, 0, inBowl, kMilkZ);
 }
 
 void MakingView3::buildMixer() {
     restingMixer_ = Gen.GetSprite(restingMixer_, this, 2, "V1_P_O_4.png", design(kMixerAbove), 0);
-    mixerInHand_ = Gen.GetSprite(mixerInHand_, this, 2, "V1_U_O_4.png", kMixerAwayUnscaled, 0);
+    mixerInHand_ =
+        Gen.GetSprite(mixerInHand_, this, 2, "V1_U_O_4.png", design(restPlace(kMixer)), 0);
+    mixerInHand_->setVisible(false);
     beaters_ =
         Gen.GetSprite(beaters_, mixerInHand_, 0, "V1_U_O_41.png", Gen.GetCenter(mixerInHand_), 0);
 }
@@ -188,19 +191,20 @@ void MakingView3::pickUp(int k, qe::Vec2 p) {
     snd.PlayEffect("panal_tap.mp3");
     lockTouch();
     tool(k)->setVisible(false);
-    // The copy in the hand goes back to its tool, parks, and the tool shows again.
+    // The copy in the hand goes back to its tool and hides, and the tool shows again.
     Carry held;
     held.node = copy(k);
     held.rest = design(restPlace(k));
     // Decided during the move: the copy is used the moment it covers the bowl.
     held.meets = boxContains(copy(k), bowl_);
     held.onDrop = [this, k](int) { use(k); };
-    held.settle = [] { return qe::place({kCopyParkX, kCopyParkY}); };
+    held.settle = [] { return qe::hide(); };
     held.onLetGo = [this, k](Carry&) { tool(k)->runAction(after(kGlideBackTime, qe::show())); };
     held.hintFrom = design(restPlace(k));
     held.hintTo = bowl_->position();
     pickUpTool(std::move(held));
     copy(k)->setPosition(p);
+    copy(k)->setVisible(true);
     dragging_[k - 1] = true;
 }
 

@@ -21,10 +21,6 @@ class MakingView3 : public StepScene {
     static constexpr int kIngredients = 3;
     static constexpr int kTools = 4;
 
-    // Far points (unscaled): copies that glided back, the mixer once mixing is over.
-    static constexpr float kCopyParkX = 45645.f, kCopyParkY = 45431.f;
-    static constexpr float kMixerGoneX = 100000.f, kMixerGoneY = 100000.f;
-
     MakingView3() : StepScene("MakingView3") {}
     static std::shared_ptr<qe::Scene> createScene();
     // Everything the loading screen, the flow, the frame and the autoplay know of the class.

@@ -36,8 +36,6 @@ constexpr qe::Vec2 kLidAbove{384, 1200};
 constexpr qe::Vec2 kLidRest{384, 670};
 constexpr qe::Vec2 kLidTarget{580, 440};
 constexpr qe::Vec2 kJarLidAt{120, 250};  // in the jar front's coordinates
-constexpr qe::Vec2 kCopyPark{530, 89670};
-constexpr qe::Vec2 kCopyBackUnscaled{475645, 4585};
 constexpr qe::Vec2 kPourAt{420, 550};
 constexpr qe::Vec2 kDoneAt{384, 512};
 constexpr qe::Vec2 kFinishPour{583, 300};
@@ -215,8 +213,11 @@ void MixerView::buildPanels() {
         s.panel[k] = add(this, numbered("V4_Panal_%d.png", k + 1), design(kIngredient[k].above), 0);
         s.label[k] = addCentred(s.panel[k], numbered("V4_Panal_%d1.png", k + 1));
     }
-    for (int k = 0; k < kIngredients; ++k)
-        s.copy[k] = add(this, numbered("V4_Panal_%d.png", k + 1), design(kCopyPark), 12);
+    // The copies in the hand are hidden until picked up and after they glide back.
+    for (int k = 0; k < kIngredients; ++k) {
+        s.copy[k] = add(this, numbered("V4_Panal_%d.png", k + 1), design(kIngredient[k].above), 12);
+        s.copy[k]->setVisible(false);
+    }
 }
 
 void MixerView::buildJarFront() {
@@ -281,7 +282,9 @@ void MixerView::onNextPressed() {
 void MixerView::touchBegan(qe::Vec2 p) {
     if (touchLock_ != 0) return;
     const Parts& s = parts_;
-    auto hits = [p](const qe::Sprite* tool) { return tool->boundingBox().containsPoint(p); };
+    auto hits = [p](const qe::Sprite* tool) {
+        return tool->isVisible() && tool->boundingBox().containsPoint(p);
+    };
     switch (step()) {
         case Step::Ingredient1:
         case Step::Ingredient2:
@@ -303,7 +306,8 @@ void MixerView::touchBegan(qe::Vec2 p) {
             if (hits(s.jarBack)) pickUp(Tool::Jar, p);
             break;
         case Step::Blend:
-            if (!hits(s.toggle)) break;
+            // The switch is never drawn (the base shows it): only its box counts.
+            if (!s.toggle->boundingBox().containsPoint(p)) break;
             if (s.toggle->opacity() == 255)
                 switchOn();
             else if (blendState_ == 1)
@@ -352,6 +356,7 @@ void MixerView::pickUp(Tool tool, qe::Vec2 p) {
     pickUpTool(carry(tool));
     if (tool >= Tool::Copy1) parts_.panel[int(tool) - int(Tool::Copy1)]->setVisible(false);
     toolSprite(tool)->setPosition(p);
+    toolSprite(tool)->setVisible(true);
     if (tool == Tool::Jar) parts_.jarFront->setPosition(p);
 }
 
@@ -382,7 +387,7 @@ StepScene::Carry MixerView::carry(Tool tool) {
     c.onDrop = [this, tool](int) { drop(tool); };
     if (tool >= Tool::Copy1) {
         qe::Sprite* panel = s.panel[int(tool) - int(Tool::Copy1)];
-        c.settle = [] { return qe::place(kCopyBackUnscaled); };
+        c.settle = [] { return qe::hide(); };
         c.onLetGo = [panel](Carry&) { panel->runAction(after(kGlideBackTime, qe::show())); };
     }
     c.hintFrom = c.rest;

@@ -143,7 +143,7 @@ TEST_F(AppleViewTest, PeelerLetGoEarlyGlidesBackAndTheSameStrokeIsDue) {
     EXPECT_FALSE(view()->peelerActive());
     EXPECT_EQ(started("panal_tap.mp3"), 1u);
     drv.advance(0.35);
-    EXPECT_TRUE(near(parts().peeler->position(), {4545, 58415320}, 1.f));
+    EXPECT_FALSE(parts().peeler->isVisible()) << "home in its panel, which shows instead";
     EXPECT_TRUE(parts().peelerPanel->isVisible());
     EXPECT_EQ(view()->touchLock(), 0);
     EXPECT_EQ(view()->cutStep(), 1);
@@ -162,7 +162,7 @@ TEST_F(AppleViewTest, FifthStrokeSendsThePanelAwayAndBringsTheKnifeAndTheDottedL
     }
     EXPECT_EQ(view()->stage(), AppleView::Stage::Halving);
     EXPECT_EQ(view()->cutStep(), 1);
-    EXPECT_TRUE(near(parts().peelerPanel->position(), {10000, 10000}));
+    EXPECT_FALSE(parts().peelerPanel->isVisible()) << "out of reach for good";
     drv.advance(2.05);
     EXPECT_EQ(started("potato_clean.mp3"), 5u);
     EXPECT_EQ(particlesAt("Level_Comp.plist"), (std::vector<qe::Vec2>{{388, 402}}));

@@ -75,16 +75,32 @@ TEST_F(Decoration, CategoryButtonsSlideInByLevel) {
     for (const Case& c : cases) {
         DecorationView* v = start(c.level);
         for (int i = 1; i <= 4; ++i)
-            EXPECT_EQ(v->categoryButton(i)->position(), qe::Vec2(-154, 183)) << "parked " << i;
+            EXPECT_EQ(v->categoryButton(i)->position(), qe::Vec2(-154, 183))
+                << "waiting left of the screen " << i;
         driver().advance(0.5);
         EXPECT_EQ(v->categoryButton(1)->position().x, -154.f) << "still pausing";
         driver().advance(kAllButtonsIn);
         for (int i = 1; i <= 4; ++i) {
             EXPECT_EQ(v->categoryButton(i)->position(), qe::Vec2(c.x[i - 1], 183))
                 << "level " << c.level << " button " << i;
+            EXPECT_EQ(v->categoryButton(i)->isVisible(), c.x[i - 1] > 0)
+                << "a button the level has no use for is hidden: " << i;
         }
         keepFrame("decoration_level" + std::to_string(c.level) + ".png");
     }
+}
+
+// The button a level has no use for waits hidden where the others slide in from; a finger
+// there reaches nothing.
+TEST_F(Decoration, AHiddenCategoryButtonTakesNoTap) {
+    DecorationView* v = start(1);
+    driver().advance(kAllButtonsIn);
+    const int before = v->currentCategory();
+    tapCategory(4);
+    EXPECT_EQ(v->currentCategory(), before);
+    EXPECT_EQ(v->touchLock(), 0);
+    tapCategory(2);
+    EXPECT_EQ(v->currentCategory(), 2) << "a shown button still answers";
 }
 
 // The strip of category 1 slides in (0.8 s) and only then takes taps.

@@ -236,7 +236,7 @@ TEST_F(FillingView4Test, TappingTheMiddleCupMakesItJumpAndCallsTheNextButton) {
     drv.tap({384, 260});
     EXPECT_EQ(view()->touchLock(), 1);
     qe::Sprite* hand = view()->pointingHand();
-    EXPECT_TRUE(near(hand->position(), {10000, 10000}));
+    EXPECT_FALSE(hand->isVisible());
     EXPECT_EQ(hand->numberOfRunningActions(), 0u);
     drv.advance(0.2);
     EXPECT_GT(view()->cup(2)->position().y, 360.f) << "in the air";
@@ -292,7 +292,7 @@ TEST_F(FillingView4Test, MachinePhaseBringsTheChosenCupInAndRunsTheStripToTheCur
     ASSERT_NE(view(), nullptr);
     for (int u = 1; u <= 8; ++u) EXPECT_EQ(view()->cup(u)->isVisible(), u == 7);
     EXPECT_TRUE(near(view()->cup(7)->position(), {-384, 350}));
-    EXPECT_TRUE(near(view()->pointingHand()->position(), {391391, 520520}));
+    EXPECT_FALSE(view()->pointingHand()->isVisible()) << "the cups' hand has no use here";
     for (int i = 1; i <= 6; ++i) {
         qe::Sprite* m = view()->machine(i);
         EXPECT_TRUE(m->isVisible());

@@ -416,9 +416,10 @@ TEST_F(FruitCuttingTest, LevelFourCutsTheMachinesFlavourWithoutAChoice) {
     EXPECT_EQ(started("tapbutton.mp3") + started("put_tool.mp3"), 0u);
 }
 
-TEST_F(FruitCuttingTest, AFruitIndexOutsideOneToSixLeavesTheLinesParked) {
+TEST_F(FruitCuttingTest, AFruitIndexOutsideOneToSixLeavesTheLinesHidden) {
     start(4, 7);
-    EXPECT_TRUE(near(line(FruitCutting::kRight, 1)->position(), {98154, 89455}));
+    for (Side side : {FruitCutting::kRight, FruitCutting::kLeft})
+        for (int n : {1, 2}) EXPECT_FALSE(line(side, n)->isVisible()) << side << " " << n;
     for (qe::Vec2 finger : {qe::Vec2{566, 250}, qe::Vec2{335, 270}, qe::Vec2{490, 250}}) {
         knifeTo(finger);
         drv.touchUp(finger);

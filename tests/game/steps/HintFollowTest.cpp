@@ -104,8 +104,7 @@ qe::Node* handOnScreen(StepScene* scene) {
     if (hand && hand->isVisible()) return hand;
     if (auto* v = dynamic_cast<FillingView4*>(scene)) {
         qe::Node* own = v->pointingHand();
-        const qe::Vec2 at = own->position();
-        if (own->isVisible() && at.x >= 0 && at.x <= 768 && at.y >= 0 && at.y <= 1024) return own;
+        if (own->isVisible()) return own;
     }
     return nullptr;
 }

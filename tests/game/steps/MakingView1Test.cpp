@@ -718,7 +718,7 @@ TEST_F(MakingView1Test, IngredientLetGoOffTheJarGoesBackToItsShelfAndVanishes) {
     EXPECT_FALSE(parts().shelfItem[0]->isVisible());
     runTo(0.7);
     EXPECT_TRUE(parts().shelfItem[0]->isVisible());
-    EXPECT_AT(parts().handItem[0], 45645, 45431);
+    EXPECT_FALSE(parts().handItem[0]->isVisible()) << "the shelf item shows instead";
     EXPECT_FALSE(view->toolLock());
     EXPECT_AT(hand(), kShelf[0].x, kShelf[0].y);
     // The same ingredient is due again.

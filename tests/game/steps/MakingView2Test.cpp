@@ -72,8 +72,7 @@ TEST_F(MakingView2Test, BuildingShowsTheFirstPageTheArrowsLateAndAHintToTheBowl)
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(view()->page(), 1);
     EXPECT_TRUE(shownFruits().empty()) << "they grow in";
-    EXPECT_TRUE(
-        near(view()->draggedFruit()->position(), {MakingView2::kParkX, MakingView2::kParkY}));
+    EXPECT_FALSE(view()->draggedFruit()->isVisible()) << "nothing is in the hand yet";
     EXPECT_FLOAT_EQ(view()->juiceFill()->percentage(), 0.f);
     EXPECT_TRUE(view()->nextPageArrow()->isFlippedX());
     EXPECT_FALSE(view()->previousPageArrow()->isFlippedX());
@@ -279,7 +278,7 @@ TEST_F(MakingView2Test, ACopyLeftOverItsFruitGoesAwayWithItsPage) {
     drv.advance(0.75);
     ASSERT_TRUE(near(view()->draggedFruit()->position(), kFruitAt[0]));
     tapArrow(kNextArrow);
-    EXPECT_FALSE(view()->draggedFruit()->boundingBox().containsPoint(kFruitAt[3]))
+    EXPECT_FALSE(view()->draggedFruit()->isVisible())
         << "fruit 4, at the same place, is not covered by a picture of fruit 1";
     EXPECT_TRUE(view()->fruit(1)->isVisible());
 }

@@ -70,13 +70,13 @@ TEST_F(MakingView3Test, BuildsTheBowlThePanelsTheMixerAndTheSettingPanel) {
         EXPECT_EQ(pictureOf(view()->label(k)), "V3_Panal_" + std::to_string(k) + "1.png");
         EXPECT_EQ(view()->label(k)->localZOrder(), -2);
         EXPECT_FLOAT_EQ(view()->bowlLayer(k)->scale(), 0.f);
-        EXPECT_GT(view()->copy(k)->position().y, 90000.f) << "copies wait out of sight";
+        EXPECT_FALSE(view()->copy(k)->isVisible()) << "copies wait hidden";
     }
     EXPECT_FLOAT_EQ(view()->creamTop()->scale(), 0.f);
     EXPECT_EQ(view()->bowlFront()->localZOrder(), 5);
     EXPECT_EQ(pictureOf(view()->milkSurface()), "");
     EXPECT_TRUE(near(view()->tool(4)->position(), {407, 1200})) << "mixer above the top edge";
-    EXPECT_GT(view()->copy(4)->position().x, 50000.f);
+    EXPECT_FALSE(view()->copy(4)->isVisible());
     // The frame: more button off screen and pulsing, both next buttons hidden.
     EXPECT_TRUE(near(view()->moreButton()->position(), {2000, 850}));
     EXPECT_GT(view()->moreButton()->numberOfRunningActions(), 0u);
@@ -281,8 +281,7 @@ TEST_F(MakingView3Test, AnEarlyReleaseGlidesBackAndTheSameIngredientIsDueAgain) 
     drv.advance(0.4);
     EXPECT_TRUE(view()->tool(1)->isVisible());
     EXPECT_EQ(view()->touchLock(), 0);
-    EXPECT_TRUE(
-        near(view()->copy(1)->position(), {MakingView3::kCopyParkX, MakingView3::kCopyParkY}));
+    EXPECT_FALSE(view()->copy(1)->isVisible()) << "the copy hides where it glided back to";
     EXPECT_TRUE(hint()->isVisible());
     EXPECT_EQ(started("mix_water.mp3"), 0u) << "nothing was poured";
 
@@ -336,8 +335,7 @@ TEST_F(MakingView3Test, MixingBeatsForSixSecondsAndTheNextButtonComesAtEight) {
     drv.advance(1.7);  // 8.02 s
     EXPECT_TRUE(view()->mixingDone());
     EXPECT_TRUE(near(view()->copy(4)->position(), {1040, 600})) << "the mixer has left";
-    EXPECT_TRUE(
-        near(view()->tool(4)->position(), {MakingView3::kMixerGoneX, MakingView3::kMixerGoneY}));
+    EXPECT_FALSE(view()->tool(4)->isVisible()) << "the resting mixer stays away";
     EXPECT_EQ(view()->stage(), MakingView3::kMixer);
     drv.advance(0.3);
     ASSERT_GT(view()->nextButton()->scale(), 0.f);
@@ -382,8 +380,7 @@ TEST_F(MakingView3Test, AMixerLetGoBeforeTheBowlReturnsToItsPlaceAndCanBeTakenAg
     drv.touchUp({600, 600});
     drv.advance(0.75);
     EXPECT_TRUE(view()->tool(4)->isVisible());
-    EXPECT_TRUE(
-        near(view()->copy(4)->position(), {MakingView3::kCopyParkX, MakingView3::kCopyParkY}));
+    EXPECT_FALSE(view()->copy(4)->isVisible());
     EXPECT_EQ(started("mixrunning.mp3"), 0u);
     dragIn(4);
     EXPECT_EQ(started("mixrunning.mp3"), 1u);

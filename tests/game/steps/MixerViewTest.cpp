@@ -455,7 +455,7 @@ TEST_F(MixerViewLevelFour, IngredientLetGoGlidesToItsPanelWhichComesBack) {
     drv.tap(kPanel[0]);
     EXPECT_EQ(view()->dragging(), Tool::None) << "locked while it glides back";
     drv.advance(0.35);
-    EXPECT_TRUE(near(parts().copy[0]->position(), {475645, 4585}, 1.f));
+    EXPECT_FALSE(parts().copy[0]->isVisible()) << "the copy hides where it glided back to";
     EXPECT_TRUE(parts().panel[0]->isVisible());
     EXPECT_EQ(view()->touchLock(), 0);
     EXPECT_EQ(view()->stage(), 1);
