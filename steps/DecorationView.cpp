@@ -23,7 +23,7 @@ namespace {
 // ---- Layout (design space) ----
 constexpr qe::Vec2 kPanelAt{384, 61};
 constexpr qe::Vec2 kCategoryStart{-154, 183};  // left of the screen, where they slide in from
-constexpr qe::Vec2 kStripAt{59, 13};  // in the panel's own coordinates
+constexpr qe::Vec2 kStripAt{59, 13};           // in the panel's own coordinates
 constexpr qe::Size kStripSize{610, 90};
 constexpr qe::Size kItemCell{110, 90};
 constexpr qe::Size kStickCell{160, 90};
