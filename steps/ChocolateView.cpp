@@ -6,7 +6,6 @@
 #include "app/Globals.h"
 #include "app/PlaySound.h"
 #include "app/SceneRecord.h"
-#include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Sprite.h"
 #include "toolkit/GeneratorClass.h"
@@ -51,12 +50,7 @@ std::shared_ptr<qe::Scene> ChocolateView::createScene() {
 }
 
 int ChocolateView::pictureLevel() {
-    if (LEVEL == 2 || LEVEL == 3) return LEVEL;
-    if (LEVEL != 1)
-        qe::warnOnce("chocolate-level",
-                     "the chocolate step has no pictures for level %d; showing level 1",
-                     int(LEVEL));
-    return 1;
+    return picturesLevel("the chocolate step");
 }
 
 std::string ChocolateView::coatPicture(int chocolate) {

@@ -35,7 +35,7 @@ constexpr float kNextPulseDelay = 0.5f;
 // Level two: hits on the stick (at or below this height of the candy) place nothing.
 constexpr float kLevel2StickTop = 200;
 
-// Where the category buttons slide to and how long they take; x < 0: stays parked.
+// Where the category buttons slide to and how long they take; x < 0: not in this level (hidden).
 struct CategorySlide {
     float x;
     float seconds;

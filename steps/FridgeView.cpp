@@ -5,7 +5,6 @@
 #include "app/Globals.h"
 #include "app/PlaySound.h"
 #include "app/SceneRecord.h"
-#include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/ProgressSprite.h"
@@ -143,11 +142,7 @@ std::shared_ptr<qe::Scene> FridgeView::createScene() {
 }
 
 int FridgeView::pictureLevel() {
-    if (LEVEL == 2 || LEVEL == 3) return LEVEL;
-    if (LEVEL != 1)
-        qe::warnOnce("fridge-level", "the freezer has no pictures for level %d; showing level 1",
-                     int(LEVEL));
-    return 1;
+    return picturesLevel("the freezer");
 }
 
 qe::Sprite* FridgeView::candy() const {

@@ -4,6 +4,7 @@
 #include "app/PlaySound.h"
 #include "app/SceneFlow.h"
 #include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Input.h"
@@ -220,6 +221,14 @@ std::function<int()> StepScene::probeMeets(const qe::Node* probe,
                 return int(i) + 1;
         return 0;
     };
+}
+
+int StepScene::picturesLevel(const char* step) {
+    if (LEVEL == 2 || LEVEL == 3) return LEVEL;
+    if (LEVEL != 1)
+        qe::warnOnce(std::string("pictures-level:") + step,
+                     "%s has no pictures for level %d; showing level 1", step, int(LEVEL));
+    return 1;
 }
 
 void StepScene::followTool(qe::Vec2 p) {

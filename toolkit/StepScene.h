@@ -104,6 +104,9 @@ class StepScene : public qe::Layer {
     // The probe's box meets a line that shows: the first such of `lines`, counted from 1.
     static std::function<int()> probeMeets(const qe::Node* probe,
                                            std::vector<const qe::Node*> lines);
+    // The level whose pictures a step drawn only for levels one to three shows: LEVEL 2 and 3 as
+    // they are, anything else as 1, with one warning that names `step`.
+    static int picturesLevel(const char* step);
 
     explicit StepScene(const std::string& sceneClass);
     ~StepScene() override;
