@@ -15,10 +15,13 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/render/Image.h"
@@ -100,6 +103,73 @@ Match compare(const qe::Image& frame, const qe::Image& ref, int shift = 0, doubl
     return m;
 }
 
+// printf into `out`.
+__attribute__((format(printf, 2, 3))) void say(std::string& out, const char* fmt, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    out += line;
+}
+
+// Checks one fade's folder, saying what it finds into `out`; false when the fade fails.
+bool checkFade(const std::string& root, const std::string& fade, std::string& out) {
+    const std::string dir = root + "/" + fade;
+    std::vector<qe::Image> frames;
+    bool unreadable = false;
+    for (const std::string& name : listDir(dir, false)) {
+        qe::Image im;
+        std::string error;
+        if (!qe::loadPngFile(dir + "/" + name, im, &error)) {
+            say(out, "%s/%s: cannot read (%s)\n", fade.c_str(), name.c_str(), error.c_str());
+            unreadable = true;
+            continue;
+        }
+        frames.push_back(std::move(im));
+    }
+    if (frames.size() < 20) {
+        say(out, "%s: only %zu frames\n", fade.c_str(), frames.size());
+        return false;
+    }
+    size_t darkest = 1;
+    for (size_t i = 1; i + 1 < frames.size(); ++i)
+        if (meanLevel(frames[i]) < meanLevel(frames[darkest])) darkest = i;
+    // Worst frame of each half: its number and its share of pixels off.
+    Match worst[2] = {{0, 0}, {0, 0}};
+    size_t worstAt[2] = {0, 0};
+    size_t bad = 0;
+    const bool verbose = std::getenv("FADE_CHECK_VERBOSE") != nullptr;
+    for (size_t i = 1; i + 1 < frames.size(); ++i) {
+        const int half = i <= darkest ? 0 : 1;
+        Match m;
+        bool ok = false;
+        if (half == 0) {
+            // The frame before the fade may be a few frames older than the frozen scene;
+            // the first fade frame shows that scene exactly.
+            Match before = compare(frames[i], frames[0], kShift, kRefStaleShare);
+            Match first = i > 1 ? compare(frames[i], frames[1]) : Match{before.factor, 0};
+            m = first.offShare > before.offShare ? first : before;
+            ok = before.offShare <= kRefStaleShare && first.offShare <= kMaxOffShare;
+        } else {
+            m = compare(frames[i], frames[i + 1], kShift, kMaxOffShare);
+            ok = m.offShare <= kMaxOffShare;
+        }
+        ok = ok && m.factor <= 1.05;
+        if (!ok) ++bad;
+        if (verbose)
+            say(out, "  %03zu half %d: %.2f%% off, factor %.3f%s\n", i, half, m.offShare * 100.0,
+                m.factor, ok ? "" : "  BAD");
+        if (m.offShare >= worst[half].offShare) worst[half] = m, worstAt[half] = i;
+    }
+    say(out,
+        "%s: %zu frames, %zu bad; worst outgoing frame %03zu: %.2f%% of pixels off "
+        "(factor %.2f); worst incoming frame %03zu: %.2f%% off (factor %.2f)\n",
+        fade.c_str(), frames.size(), bad, worstAt[0], worst[0].offShare * 100.0, worst[0].factor,
+        worstAt[1], worst[1].offShare * 100.0, worst[1].factor);
+    return bad == 0 && !unreadable;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,62 +179,24 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     const int minFades = argc > 2 ? std::atoi(argv[2]) : 1;
-    std::vector<std::string> fades = listDir(root, true);
+    const std::vector<std::string> fades = listDir(root, true);
+    // One fade a thread, as many threads as cores; the lines come out in the fades' order.
+    std::vector<std::string> said(fades.size());
+    std::vector<char> passed(fades.size(), 0);
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < fades.size(); i = next++)
+            passed[i] = checkFade(root, fades[i], said[i]);
+    };
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                            std::max<size_t>(1, fades.size()));
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
     int failures = 0;
-    for (const std::string& fade : fades) {
-        const std::string dir = root + "/" + fade;
-        std::vector<qe::Image> frames;
-        for (const std::string& name : listDir(dir, false)) {
-            qe::Image im;
-            std::string error;
-            if (!qe::loadPngFile(dir + "/" + name, im, &error)) {
-                std::printf("%s/%s: cannot read (%s)\n", fade.c_str(), name.c_str(), error.c_str());
-                ++failures;
-                continue;
-            }
-            frames.push_back(std::move(im));
-        }
-        if (frames.size() < 20) {
-            std::printf("%s: only %zu frames\n", fade.c_str(), frames.size());
-            ++failures;
-            continue;
-        }
-        size_t darkest = 1;
-        for (size_t i = 1; i + 1 < frames.size(); ++i)
-            if (meanLevel(frames[i]) < meanLevel(frames[darkest])) darkest = i;
-        // Worst frame of each half: its number and its share of pixels off.
-        Match worst[2] = {{0, 0}, {0, 0}};
-        size_t worstAt[2] = {0, 0};
-        size_t bad = 0;
-        const bool verbose = std::getenv("FADE_CHECK_VERBOSE") != nullptr;
-        for (size_t i = 1; i + 1 < frames.size(); ++i) {
-            const int half = i <= darkest ? 0 : 1;
-            Match m;
-            bool ok = false;
-            if (half == 0) {
-                // The frame before the fade may be a few frames older than the frozen scene;
-                // the first fade frame shows that scene exactly.
-                Match before = compare(frames[i], frames[0], kShift, kRefStaleShare);
-                Match first = i > 1 ? compare(frames[i], frames[1]) : Match{before.factor, 0};
-                m = first.offShare > before.offShare ? first : before;
-                ok = before.offShare <= kRefStaleShare && first.offShare <= kMaxOffShare;
-            } else {
-                m = compare(frames[i], frames[i + 1], kShift, kMaxOffShare);
-                ok = m.offShare <= kMaxOffShare;
-            }
-            ok = ok && m.factor <= 1.05;
-            if (!ok) ++bad;
-            if (verbose)
-                std::printf("  %03zu half %d: %.2f%% off, factor %.3f%s\n", i, half,
-                            m.offShare * 100.0, m.factor, ok ? "" : "  BAD");
-            if (m.offShare >= worst[half].offShare) worst[half] = m, worstAt[half] = i;
-        }
-        std::printf(
-            "%s: %zu frames, %zu bad; worst outgoing frame %03zu: %.2f%% of pixels off "
-            "(factor %.2f); worst incoming frame %03zu: %.2f%% off (factor %.2f)\n",
-            fade.c_str(), frames.size(), bad, worstAt[0], worst[0].offShare * 100.0,
-            worst[0].factor, worstAt[1], worst[1].offShare * 100.0, worst[1].factor);
-        if (bad) ++failures;
+    for (size_t i = 0; i < fades.size(); ++i) {
+        std::fputs(said[i].c_str(), stdout);
+        if (!passed[i]) ++failures;
     }
     if (int(fades.size()) < minFades) {
         std::printf("only %zu fades recorded, expected at least %d\n", fades.size(), minFades);
