@@ -22,7 +22,6 @@ constexpr qe::Vec2 kBoardAt{384, 300};
 constexpr qe::Vec2 kKnifeAbove{670, 1300};
 constexpr qe::Vec2 kKnifeHome{670, 200};
 constexpr qe::Vec2 kSelectTextAt{384, 770};
-constexpr qe::Vec2 kSelectTextAway{384384, 770770};
 constexpr qe::Vec2 kPlateAt[FruitCutting::kPlates] = {{158, 641}, {389, 647}, {616, 644},
                                                       {159, 642}, {390, 647}, {618, 645}};
 // Plate fruit k in its plate's own coordinates.
@@ -80,7 +79,6 @@ constexpr qe::Vec2 kKnifeLeaves{400, 0};
 constexpr qe::Vec2 kBoardAside{1152, 300};
 constexpr qe::Vec2 kBoardOverBowl{580, 650};
 constexpr qe::Vec2 kBoardOut{1150, 650};
-constexpr qe::Vec2 kGoneUnscaled{4654, 69584};
 constexpr float kTilt = -25;
 constexpr qe::Vec2 kLayerAside{768, 0};
 constexpr qe::Vec2 kLayerOverBowl{-592, 370};
@@ -103,7 +101,6 @@ constexpr float kLidPanelX = 630;
 constexpr qe::Vec2 kLidPanelHome{kLidPanelX, 280};  // after the pour
 constexpr qe::Vec2 kLidTarget{384, 631};
 constexpr qe::Vec2 kLidDropAt{387, 630};
-constexpr qe::Vec2 kLidGoneUnscaled{4564, 58545};
 constexpr qe::Vec2 kDoneBurstAt{384, 512};
 
 constexpr qe::Vec2 kBoardEffectAt{520, 690};
@@ -147,8 +144,9 @@ bool FruitCutting::buildContent() {
     Parts& s = parts_;
     s.board = add(this, 2, "V1_Wood.png", design(kBoardAt), 0);
     s.knife = add(this, 2, "V1_Knife.png", design(kKnifeAbove), kKnifeZ);
-    s.selectText = add(this, 0, "SelectText.png",
-                       design(LEVEL == 4 ? kSelectTextAway : kSelectTextAt), kSelectTextZ);
+    // Level four has nothing to choose.
+    s.selectText = add(this, 0, "SelectText.png", design(kSelectTextAt), kSelectTextZ);
+    s.selectText->setVisible(LEVEL != 4);
     buildPlates();
     buildHalves();
     if (LEVEL == 2) buildCup();
@@ -491,15 +489,15 @@ void FruitCutting::tip() {
                                     qe::delayTime(0.7f), qe::moveTo(1.f, design(kBoardOverBowl)),
                                     qe::rotateBy(0.5f, kTilt), qe::delayTime(2.f),
                                     qe::rotateBy(0.5f, -kTilt), qe::delayTime(0.3f),
-                                    qe::moveTo(1.f, design(kBoardOut)), qe::place(kGoneUnscaled)));
+                                    qe::moveTo(1.f, design(kBoardOut)), qe::hide()));
     // The slices ride on the board and drop off one after another while it is tipped.
     float drop = kFirstDrop;
     for (auto& half : s.layer) {
         for (qe::Sprite* layer : half) {
-            layer->runAction(qe::sequence(
-                qe::delayTime(0.2f), qe::moveBy(0.8f, design(kLayerAside)), qe::delayTime(0.7f),
-                qe::moveBy(1.f, design(kLayerOverBowl)), qe::rotateBy(0.5f, kTilt),
-                qe::delayTime(drop), qe::place(kGoneUnscaled)));
+            layer->runAction(
+                qe::sequence(qe::delayTime(0.2f), qe::moveBy(0.8f, design(kLayerAside)),
+                             qe::delayTime(0.7f), qe::moveBy(1.f, design(kLayerOverBowl)),
+                             qe::rotateBy(0.5f, kTilt), qe::delayTime(drop), qe::hide()));
             drop -= kDropStep;
         }
     }
@@ -582,8 +580,7 @@ void FruitCutting::closeLid() {
     lidDragging_ = false;
     dropTool();
     stage_ = Stage::Finished;
-    s.lidPanel->runAction(
-        qe::sequence(qe::moveTo(0.2f, design(kLidDropAt)), qe::place(kLidGoneUnscaled)));
+    s.lidPanel->runAction(qe::sequence(qe::moveTo(0.2f, design(kLidDropAt)), qe::hide()));
     s.cupLid->runAction(after(0.2f, qe::show()));
     effectCase_ = kEffectLid;
     scheduleToolDoneSound(1.f);

@@ -63,8 +63,8 @@ void MakingView1::makeCut(int k) {
 
     if (k == 1) {
         // The end piece leaves for good.
-        parts_.slice[0]->runAction(qe::sequence(
-            qe::delayTime(1.f), qe::moveBy(0.7f, design(300, 0)), qe::place(kSliceGoneUnscaled)));
+        parts_.slice[0]->runAction(
+            qe::sequence(qe::delayTime(1.f), qe::moveBy(0.7f, design(300, 0)), qe::hide()));
     } else {
         // Every slice cut so far moves a little further apart.
         for (int i = 2; i <= k; ++i)
@@ -87,16 +87,16 @@ void MakingView1::tipIntoBowl() {
 
     // The board rides to the right, comes back over the bowl, tips and leaves; the slices ride
     // on it and drop off one after another.
-    parts_.board->runAction(
-        qe::sequence(qe::delayTime(0.2f), qe::moveTo(0.8f, design(1152, 300)), qe::delayTime(0.7f),
-                     qe::moveTo(1.f, design(580, 650)), qe::rotateBy(0.5f, -25), qe::delayTime(2.f),
-                     qe::rotateBy(0.5f, 25), qe::delayTime(0.3f),
-                     qe::moveTo(1.f, design(1150, 650)), qe::place(kBoardGoneUnscaled)));
+    parts_.board->runAction(qe::sequence(qe::delayTime(0.2f), qe::moveTo(0.8f, design(1152, 300)),
+                                         qe::delayTime(0.7f), qe::moveTo(1.f, design(580, 650)),
+                                         qe::rotateBy(0.5f, -25), qe::delayTime(2.f),
+                                         qe::rotateBy(0.5f, 25), qe::delayTime(0.3f),
+                                         qe::moveTo(1.f, design(1150, 650)), qe::hide()));
     for (int i = 2; i <= kSlices; ++i) {
         parts_.slice[i - 1]->runAction(
             qe::sequence(qe::delayTime(0.2f), qe::moveBy(0.8f, design(768, 0)), qe::delayTime(0.7f),
                          qe::moveBy(1.f, design(-572, 350)), qe::rotateBy(0.5f, -25),
-                         qe::delayTime(0.2f * float(i)), qe::place(kBoardGoneUnscaled)));
+                         qe::delayTime(0.2f * float(i)), qe::hide()));
     }
     effectAfter(1, 3.2f);
     parts_.bowl->runAction(qe::sequence(qe::delayTime(0.5f), qe::moveTo(0.5f, design(kBowlServe))));

@@ -27,10 +27,6 @@ struct SpriteRow {
     bool shown = true;  // false: hidden until its stage shows it
 };
 
-// ---- Far points: sprites that are used up wait here ----
-constexpr qe::Vec2 kSliceGoneUnscaled{115598, 98544};  // the end piece after cut 1
-constexpr qe::Vec2 kBoardGoneUnscaled{4654, 69584};    // board and slices after the tipping
-
 // ---- Stage 1: carrot cutting ----
 constexpr int kSlices = 9;
 constexpr int kCuts = 8;

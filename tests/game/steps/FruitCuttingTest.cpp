@@ -30,7 +30,6 @@ constexpr qe::Vec2 kBowlSmallAt{150, 350};
 constexpr qe::Vec2 kLidPanelHome{630, 280};
 constexpr qe::Vec2 kLidTarget{384, 631};
 constexpr qe::Vec2 kAway{600, 600};
-constexpr qe::Vec2 kFar{4654, 69584};
 // The probe sits at (-60, +100) from the finger.
 constexpr qe::Vec2 kProbeOffset{-60, 100};
 
@@ -399,7 +398,7 @@ TEST_F(FruitCuttingTest, TheFourthCutBringsTheDoneButtonAtOnceAndSendsTheKnifeAw
 TEST_F(FruitCuttingTest, LevelFourCutsTheMachinesFlavourWithoutAChoice) {
     start(4, 4);
     EXPECT_EQ(view()->stage(), Stage::Cutting);
-    EXPECT_TRUE(near(parts().selectText->position(), {384384, 770770}));
+    EXPECT_FALSE(parts().selectText->isVisible());
     EXPECT_EQ(pictureOf(parts().layer[0][0]), "V2_U_F_4_3.png");
     EXPECT_EQ(pictureOf(parts().layer[1][2]), "V2_U_F_4_1.png");
     EXPECT_EQ(pictureOf(parts().bowlPiece[0]), "V2_Use_Fruit_4.png");
@@ -456,10 +455,10 @@ TEST_F(FruitCuttingTest, TheDoneButtonTipsTheBoardIntoTheBowlInLevelsThreeAndFou
         EXPECT_TRUE(near(view()->getChildByName("FB_2.plist")->position(), {520, 690}));
         EXPECT_EQ(started("CandleBlow.mp3"), 2u) << "the tipped board and the cue";
         drv.advance(0.35);  // 3.55 s: the last slice has dropped off
-        EXPECT_TRUE(near(s.layer[1][2]->position(), kFar));
-        EXPECT_FALSE(near(s.layer[0][0]->position(), kFar));
+        EXPECT_FALSE(s.layer[1][2]->isVisible());
+        EXPECT_TRUE(s.layer[0][0]->isVisible());
         drv.advance(1.0);  // 4.55 s: and the first
-        EXPECT_TRUE(near(s.layer[0][0]->position(), kFar));
+        EXPECT_FALSE(s.layer[0][0]->isVisible());
         EXPECT_FALSE(s.bowlPiece[0]->isVisible());
         EXPECT_EQ(playing("CandleBlow.mp3"), 2u);
         drv.advance(0.7);  // 5.25 s
@@ -472,7 +471,7 @@ TEST_F(FruitCuttingTest, TheDoneButtonTipsTheBoardIntoTheBowlInLevelsThreeAndFou
         EXPECT_EQ(view()->touchLock(), 1);
         EXPECT_EQ(effects("Level_Comp.plist"), 0u);
         drv.advance(0.7);  // 7.55 s
-        EXPECT_TRUE(near(s.board->position(), kFar));
+        EXPECT_FALSE(s.board->isVisible());
         EXPECT_EQ(view()->touchLock(), 0);
         EXPECT_EQ(view()->stage(), Stage::Finished);
         ASSERT_EQ(effects("Level_Comp.plist"), 1u);
@@ -602,7 +601,7 @@ TEST_F(FruitCuttingTest, TheLidPanelDroppedOnTheRimClosesTheCupAndTheNextButtonL
     drv.touchUp({384, 552});
     EXPECT_FALSE(s.cupLid->isVisible());
     drv.advance(0.2);
-    EXPECT_TRUE(near(s.lidPanel->position(), {4564, 58545}));
+    EXPECT_FALSE(s.lidPanel->isVisible());
     EXPECT_TRUE(s.cupLid->isVisible());
     drv.advance(0.35);
     EXPECT_EQ(effects("done.plist"), 2u) << "the cuts' and the lid's";

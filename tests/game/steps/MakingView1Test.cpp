@@ -243,7 +243,7 @@ TEST_F(MakingView1Test, EightCutsInOrderSpreadTheSlicesAndShowTheDoneButton) {
     }
     EXPECT_EQ(started("panal_tap.mp3"), 8u);
     // The end piece left for good; each later cut pushed every slice cut so far 12 further.
-    EXPECT_AT(parts().slice[0], 115598, 98544);
+    EXPECT_FALSE(parts().slice[0]->isVisible());
     for (int i = 2; i <= 8; ++i) EXPECT_AT(parts().slice[i - 1], 384 + 12 * (9 - i), 370);
     EXPECT_AT(parts().slice[8], 384, 370);
     // 1.5 s after the last cut: the praise, the knife leaving right, the done button popping in.
@@ -349,14 +349,14 @@ TEST_F(MakingView1Test, DoneButtonTipsTheSlicesIntoTheBowlThenTheNextButtonComes
     runTo(6.6);
     for (qe::Sprite* piece : parts().bowlPiece) EXPECT_TRUE(piece->isVisible());
     // The slices have dropped off the board; the board leaves at 7 s.
-    for (int i = 2; i <= 9; ++i) EXPECT_AT(parts().slice[i - 1], 4654, 69584);
+    for (int i = 2; i <= 9; ++i) EXPECT_FALSE(parts().slice[i - 1]->isVisible());
     EXPECT_GT(parts().board->rotation(), -1.f);
 
     runTo(7.0 - 1.0 / 60);
     EXPECT_EQ(view->touchLock(), 1);
     runTo(7.0);
     EXPECT_EQ(view->touchLock(), 0);
-    EXPECT_AT(parts().board, 4654, 69584);
+    EXPECT_FALSE(parts().board->isVisible());
     const size_t vocals = startedWithPrefix("vac_snd_");
     runTo(7.2);  // the done effect at the bowl
     EXPECT_EQ(startedWithPrefix("vac_snd_"), vocals + 1);
@@ -924,19 +924,18 @@ TEST_F(MakingView1Test, TheSlicesDropOffTheBoardOneAfterAnother) {
     cutCarrot();
     drv.tap(kNextButton);
     mark();
-    const qe::Vec2 gone = mv1::kBoardGoneUnscaled;
     for (int i = 2; i <= mv1::kSlices; ++i) {
         SCOPED_TRACE(i);
         const double at = 3.2 + 0.2 * i;  // ride, wait, come back, tip, then 0.2 s per slice
         runTo(at - 0.05);
-        EXPECT_FALSE(gametest::near(parts().slice[i - 1]->position(), gone)) << "not yet";
+        EXPECT_TRUE(parts().slice[i - 1]->isVisible()) << "not yet";
         if (i < mv1::kSlices) {
-            EXPECT_FALSE(gametest::near(parts().slice[i]->position(), gone));
+            EXPECT_TRUE(parts().slice[i]->isVisible());
         }
         runTo(at + 0.02);
-        EXPECT_TRUE(gametest::near(parts().slice[i - 1]->position(), gone)) << "off the board";
+        EXPECT_FALSE(parts().slice[i - 1]->isVisible()) << "off the board";
         if (i < mv1::kSlices) {
-            EXPECT_FALSE(gametest::near(parts().slice[i]->position(), gone)) << "the next waits";
+            EXPECT_TRUE(parts().slice[i]->isVisible()) << "the next waits";
         }
     }
 }
