@@ -71,10 +71,7 @@ class HiddenToolTest : public GameTest {};
 TEST_F(HiddenToolTest, ATouchWhereAHiddenSpriteWaitsDoesWhatItDoesWithoutIt) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
-        qe::Director::resetInstance();
-        qe::Director::instance().setDesignResolution(768, 1024);
-        resetGlobalsForTest();
-        SCALE_RATIO_X = SCALE_RATIO_Y = SCALE_RATIO = 1.f;
+        startFresh();
         EXPECT_EQ(row.check(drv), "");
     }
 }
