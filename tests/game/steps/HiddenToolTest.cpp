@@ -58,10 +58,10 @@ const Row kRows[] = {
          drv.step();
          if (!v->peelerActive()) return "the panel did not give the peeler again";
          if (peeler->isVisible()) return "the peeler shows before the finger moves";
-         drv.touchMove({500, 600});
+         drv.touchMove({650, 900});
          drv.step();
          if (!peeler->isVisible()) return "the carried peeler is hidden";
-         return gametest::near(peeler->position(), {500, 600}) ? ""
+         return gametest::near(peeler->position(), {650, 900}) ? ""
                                                                : "the peeler is not at the finger";
      }},
 };
