@@ -306,6 +306,7 @@ void Director::drawFrame() {
         q.tr = {v.width, v.height, black, 1, 0};
         queue_.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), q);
     }
+    queue_.cullHidden(visibleSize(), firstSceneCommand);
     if (measureFill_) lastFill_ = screensFilled(queue_, firstSceneCommand, visibleSize());
     backend_->execute(queue_);
     backend_->endFrame();

@@ -48,9 +48,37 @@ RenderCommand& RenderQueue::add(RenderCommand::Kind kind) {
     return commands_.back();
 }
 
+namespace {
+
+bool normalBlend(BlendFunc b) {
+    return b == BlendFunc::premultiplied() || b == BlendFunc::straight();
+}
+
+bool fullAlpha(const Quad& q) {
+    return q.bl.color.a == 255 && q.br.color.a == 255 && q.tl.color.a == 255 &&
+           q.tr.color.a == 255;
+}
+
+// What the texture (null: a solid colour) shows of every pixel it covers is opaque.
+bool opaqueSource(const Texture* texture, ShaderKind shader) {
+    if (shader == ShaderKind::Solid) return true;
+    return texture && !texture->flippedY && texture->coverage.known && texture->coverage.opaque;
+}
+
+bool allOpaque(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad* q,
+               size_t n) {
+    if (!normalBlend(blend) || !opaqueSource(texture, shader)) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!fullAlpha(q[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend,
                            const Quad* q, size_t n) {
     if (n == 0) return;
+    const bool opaque = allOpaque(texture, shader, blend, q, n);
     if (!commands_.empty()) {
         RenderCommand& last = commands_.back();
         if (last.kind == RenderCommand::Kind::Quads && last.quads.texture == texture &&
@@ -58,6 +86,7 @@ void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc 
             last.quads.firstQuad + last.quads.quadCount == quads_.size()) {
             quads_.insert(quads_.end(), q, q + n);
             last.quads.quadCount += n;
+            last.quads.opaque = last.quads.opaque && opaque;
             return;
         }
     }
@@ -67,8 +96,249 @@ void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc 
     cmd.quads.blend = blend;
     cmd.quads.firstQuad = quads_.size();
     cmd.quads.quadCount = n;
+    cmd.quads.opaque = opaque;
     if (texture) cmd.keep = texture->weak_from_this().lock();
     quads_.insert(quads_.end(), q, q + n);
+}
+
+void RenderQueue::appendQuads(const QuadCommand& from, const std::shared_ptr<const Texture>& keep,
+                              const Quad* q, size_t n, bool opaque, bool mayExtend) {
+    if (n == 0) return;
+    if (mayExtend && !commands_.empty()) {
+        RenderCommand& last = commands_.back();
+        if (last.kind == RenderCommand::Kind::Quads && last.quads.texture == from.texture &&
+            last.quads.shader == from.shader && last.quads.blend == from.blend &&
+            last.quads.firstQuad + last.quads.quadCount == quads_.size()) {
+            quads_.insert(quads_.end(), q, q + n);
+            last.quads.quadCount += n;
+            last.quads.opaque = last.quads.opaque && opaque;
+            return;
+        }
+    }
+    RenderCommand& cmd = add(RenderCommand::Kind::Quads);
+    cmd.quads = from;
+    cmd.quads.firstQuad = quads_.size();
+    cmd.quads.quadCount = n;
+    cmd.quads.opaque = opaque;
+    cmd.keep = keep;
+    quads_.insert(quads_.end(), q, q + n);
+}
+
+namespace {
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool empty() const { return !(x1 > x0) || !(y1 > y0); }
+    bool contains(const Box& o) const {
+        return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1;
+    }
+    double area() const { return empty() ? 0.0 : double(x1 - x0) * double(y1 - y0); }
+};
+
+Box bounds(const Quad& q) {
+    return {std::min(std::min(q.bl.x, q.br.x), std::min(q.tl.x, q.tr.x)),
+            std::min(std::min(q.bl.y, q.br.y), std::min(q.tl.y, q.tr.y)),
+            std::max(std::max(q.bl.x, q.br.x), std::max(q.tl.x, q.tr.x)),
+            std::max(std::max(q.bl.y, q.br.y), std::max(q.tl.y, q.tr.y))};
+}
+
+// A rectangle on the screen's axes, its texture coordinates following x and y apart, one
+// colour: it can be trimmed to a smaller rectangle exactly.
+bool straightQuad(const Quad& q) {
+    return q.bl.y == q.br.y && q.tl.y == q.tr.y && q.bl.x == q.tl.x && q.br.x == q.tr.x &&
+           q.bl.u == q.tl.u && q.br.u == q.tr.u && q.bl.v == q.br.v && q.tl.v == q.tr.v &&
+           q.bl.color == q.br.color && q.bl.color == q.tl.color && q.bl.color == q.tr.color;
+}
+
+// The part of the screen `q` covers with opaque pixels (empty when it hides nothing).
+Box occluded(const QuadCommand& c, const Quad& q) {
+    const Box none{0, 0, 0, 0};
+    if (!normalBlend(c.blend) || !fullAlpha(q) || !straightQuad(q)) return none;
+    // Unturned and unflipped: bl is the bottom-left corner.
+    if (!(q.bl.x < q.br.x && q.bl.y < q.tl.y)) return none;
+    const Box whole = bounds(q);
+    if (c.shader == ShaderKind::Solid) return whole;
+    const Texture* t = c.texture;
+    if (!t || t->flippedY || !t->coverage.known || t->pixelWidth <= 0 || t->pixelHeight <= 0)
+        return none;
+    if (!(q.bl.u < q.br.u && q.bl.v > q.tl.v)) return none;
+    const PixelBox& s = t->coverage.solid;
+    if (s.empty()) return none;
+    const float tw = float(t->pixelWidth), th = float(t->pixelHeight);
+    // The texels the quad shows, and those of them whose filtered colour is opaque: linear
+    // filtering reaches half a texel beyond, so one texel in from an edge of the opaque
+    // rectangle (none at the picture's own edges, which clamp).
+    const float u0 = q.bl.u * tw, u1 = q.br.u * tw, v0 = q.tl.v * th, v1 = q.bl.v * th;
+    const float sx0 = s.x0 > 0 ? float(s.x0 + 1) : -1e30f;
+    const float sx1 = s.x1 < t->pixelWidth ? float(s.x1 - 1) : 1e30f;
+    const float sy0 = s.y0 > 0 ? float(s.y0 + 1) : -1e30f;
+    const float sy1 = s.y1 < t->pixelHeight ? float(s.y1 - 1) : 1e30f;
+    const float a0 = std::max(u0, sx0), a1 = std::min(u1, sx1);
+    const float b0 = std::max(v0, sy0), b1 = std::min(v1, sy1);  // rows from the top
+    if (!(a1 > a0) || !(b1 > b0)) return none;
+    Box b = whole;
+    auto atX = [&](float texel) { return q.bl.x + (texel - u0) / (u1 - u0) * (q.br.x - q.bl.x); };
+    auto atY = [&](float row) { return q.bl.y + (v1 - row) / (v1 - v0) * (q.tl.y - q.bl.y); };
+    if (a0 > u0) b.x0 = atX(a0);
+    if (a1 < u1) b.x1 = atX(a1);
+    if (b1 < v1) b.y0 = atY(b1);
+    if (b0 > v0) b.y1 = atY(b0);
+    return b;
+}
+
+// Trims a straight quad to `to` (within its bounds), texture coordinates following.
+void trim(Quad& q, const Box& from, const Box& to) {
+    auto fx = [&](float x) { return (x - from.x0) / (from.x1 - from.x0); };
+    auto fy = [&](float y) { return (y - from.y0) / (from.y1 - from.y0); };
+    // u runs along x and v along y: take them at the bounds' edges, then at the new edges.
+    const Vertex& left = q.bl.x <= q.br.x ? q.bl : q.br;
+    const Vertex& right = q.bl.x <= q.br.x ? q.br : q.bl;
+    const Vertex& bottom = q.bl.y <= q.tl.y ? q.bl : q.tl;
+    const Vertex& top = q.bl.y <= q.tl.y ? q.tl : q.bl;
+    const float uL = left.u, uR = right.u, vB = bottom.v, vT = top.v;
+    auto u = [&](float x) { return x == from.x0 ? uL : x == from.x1 ? uR : uL + (uR - uL) * fx(x); };
+    auto v = [&](float y) { return y == from.y0 ? vB : y == from.y1 ? vT : vB + (vT - vB) * fy(y); };
+    for (Vertex* p : {&q.bl, &q.br, &q.tl, &q.tr}) {
+        const float x = p->x == from.x0 ? to.x0 : to.x1;
+        const float y = p->y == from.y0 ? to.y0 : to.y1;
+        p->x = x;
+        p->y = y;
+        p->u = u(x);
+        p->v = v(y);
+    }
+}
+
+}  // namespace
+
+size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
+    using K = RenderCommand::Kind;
+    const size_t n = commands_.size();
+    // Where each command runs: on the screen (no target pushed), unclipped there, under the
+    // full colour mask. A pop with nothing pushed means the queue does not start a frame.
+    std::vector<uint8_t> onScreen(n, 0), hides(n, 0), barrier(n, 0);
+    size_t depth = 0, screenClips = 0;
+    std::vector<size_t> clipDepths;
+    ColorMask mask;
+    for (size_t c = 0; c < n; ++c) {
+        const RenderCommand& cmd = commands_[c];
+        switch (cmd.kind) {
+            case K::PushTarget:
+                ++depth;
+                break;
+            case K::PopTarget:
+                if (depth == 0) return 0;
+                --depth;
+                break;
+            case K::PushClip:
+                clipDepths.push_back(depth);
+                if (depth == 0) ++screenClips;
+                break;
+            case K::PopClip:
+                if (clipDepths.empty()) return 0;
+                if (clipDepths.back() == 0) --screenClips;
+                clipDepths.pop_back();
+                break;
+            case K::SetColorMask:
+                mask = cmd.mask;
+                break;
+            case K::Clear:
+            case K::ReadPixels:
+                barrier[c] = depth == 0;
+                break;
+            case K::Quads:
+                break;
+        }
+        onScreen[c] = depth == 0;
+        hides[c] = depth == 0 && screenClips == 0 && mask == ColorMask{};
+    }
+
+    std::vector<uint8_t> dropped(quads_.size(), 0);
+    std::vector<Box> covers;  // opaque parts of quads drawn later, largest kept
+    constexpr size_t kMaxCovers = 8;
+    const Box screenBox{0, 0, screen.width, screen.height};
+    size_t culled = 0;
+    for (size_t c = n; c-- > 0;) {
+        if (barrier[c]) covers.clear();
+        const RenderCommand& cmd = commands_[c];
+        if (cmd.kind != K::Quads || !onScreen[c] || c < firstCommand) continue;
+        const QuadCommand& qc = cmd.quads;
+        for (size_t i = qc.firstQuad + qc.quadCount; i-- > qc.firstQuad;) {
+            if (i >= quads_.size()) continue;
+            Quad& q = quads_[i];
+            Box b = bounds(q);
+            bool hidden = b.x1 <= screenBox.x0 || b.x0 >= screenBox.x1 || b.y1 <= screenBox.y0 ||
+                          b.y0 >= screenBox.y1;
+            for (size_t k = 0; k < covers.size() && !hidden; ++k) hidden = covers[k].contains(b);
+            if (hidden) {
+                dropped[i] = 1;
+                ++culled;
+                continue;
+            }
+            const Box opaquePart = hides[c] ? occluded(qc, q) : Box{0, 0, 0, 0};
+            if (straightQuad(q)) {
+                Box t = b;
+                for (const Box& o : covers) {
+                    if (o.x0 <= t.x0 && o.x1 >= t.x1) {
+                        if (o.y0 <= t.y0 && o.y1 > t.y0) t.y0 = o.y1;
+                        if (o.y1 >= t.y1 && o.y0 < t.y1) t.y1 = o.y0;
+                    }
+                    if (o.y0 <= t.y0 && o.y1 >= t.y1) {
+                        if (o.x0 <= t.x0 && o.x1 > t.x0) t.x0 = o.x1;
+                        if (o.x1 >= t.x1 && o.x0 < t.x1) t.x1 = o.x0;
+                    }
+                }
+                if (t.empty()) {
+                    dropped[i] = 1;
+                    ++culled;
+                    continue;
+                }
+                if (t.x0 != b.x0 || t.y0 != b.y0 || t.x1 != b.x1 || t.y1 != b.y1) trim(q, b, t);
+            }
+            if (!opaquePart.empty()) {
+                if (covers.size() < kMaxCovers) {
+                    covers.push_back(opaquePart);
+                } else {
+                    auto smallest =
+                        std::min_element(covers.begin(), covers.end(), [](const Box& a, const Box& o) {
+                            return a.area() < o.area();
+                        });
+                    if (smallest->area() < opaquePart.area()) *smallest = opaquePart;
+                }
+            }
+        }
+    }
+    if (culled == 0) return 0;
+
+    RenderQueue kept;
+    kept.commands_.reserve(n);
+    kept.quads_.reserve(quads_.size() - culled);
+    // The first commands from firstCommand on never extend one before it.
+    bool fresh = false;
+    for (size_t c = 0; c < n; ++c) {
+        RenderCommand& cmd = commands_[c];
+        if (c == firstCommand) fresh = true;
+        if (cmd.kind != K::Quads) {
+            kept.commands_.push_back(std::move(cmd));
+            fresh = false;
+            continue;
+        }
+        const QuadCommand& qc = cmd.quads;
+        const size_t end = std::min(quads_.size(), qc.firstQuad + qc.quadCount);
+        for (size_t i = qc.firstQuad; i < end;) {
+            if (dropped[i]) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < end && !dropped[j]) ++j;
+            kept.appendQuads(qc, cmd.keep, &quads_[i], j - i, qc.opaque, !fresh);
+            fresh = false;
+            i = j;
+        }
+    }
+    commands_ = std::move(kept.commands_);
+    quads_ = std::move(kept.quads_);
+    return culled;
 }
 
 void RenderQueue::pushTarget(const TargetCommand& target, const TexturePtr& texture) {

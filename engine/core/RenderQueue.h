@@ -98,6 +98,9 @@ struct QuadCommand {
     BlendFunc blend;
     size_t firstQuad = 0;  // index into RenderQueue::quads
     size_t quadCount = 0;
+    // Every quad replaces what is under it (a wholly opaque picture or a solid colour at full
+    // opacity, drawn with the normal blend): the renderer may draw it with blending off.
+    bool opaque = false;
 };
 
 struct TargetCommand {
@@ -158,6 +161,16 @@ class RenderQueue {
     // is filled in then.
     std::shared_ptr<PixelRead> readPixels(PixelRect rect);
 
+    // Leaves out what cannot show on the screen, for a queue that starts a frame (the screen
+    // bound, no clip, the full colour mask): quads wholly outside `screen` (design units) or
+    // wholly under one opaque quad drawn later on the screen, and trims a quad to what such a
+    // quad leaves of it where that is a rectangle. Only an unclipped, unturned and unflipped
+    // quad at full opacity, with the normal blend and under the full colour mask, of a solid
+    // colour or of a picture's opaque rectangle, hides anything; nothing is hidden across a
+    // read-back or a clear of the screen, nor inside render targets. Returns the quads left
+    // out. Commands before `firstCommand` are kept as they are (and stay that many).
+    size_t cullHidden(Size screen, size_t firstCommand = 0);
+
     const std::vector<RenderCommand>& commands() const { return commands_; }
     const std::vector<Quad>& quads() const { return quads_; }
     bool emptyQueue() const { return commands_.empty(); }
@@ -168,6 +181,8 @@ class RenderQueue {
 
   private:
     RenderCommand& add(RenderCommand::Kind kind);
+    void appendQuads(const QuadCommand& from, const std::shared_ptr<const Texture>& keep,
+                     const Quad* q, size_t n, bool opaque, bool mayExtend);
 
     std::vector<RenderCommand> commands_;
     std::vector<Quad> quads_;

@@ -1,5 +1,6 @@
 #include "engine/core/Sprite.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/Director.h"
@@ -48,14 +49,37 @@ void Sprite::setTextureRect(const Rect& rect) {
 }
 
 Quad Sprite::makeQuad(const Affine& m) const {
+    return makeQuad(m, textureRect_);
+}
+
+Quad Sprite::makeQuad(const Affine& m, const Rect& part) const {
     const float w = contentSize().width, h = contentSize().height;
+    // Where `part` sits in the content (the whole of it for the whole texture rect).
+    float x0 = 0, x1 = w, y0 = 0, y1 = h;
+    const Rect& r = textureRect_;
+    if (!(part.origin == r.origin && part.size == r.size) && r.size.width > 0 && r.size.height > 0) {
+        x0 = (part.minX() - r.minX()) / r.size.width * w;
+        x1 = (part.maxX() - r.minX()) / r.size.width * w;
+        y0 = h - (part.maxY() - r.minY()) / r.size.height * h;  // the rect's bottom row
+        y1 = h - (part.minY() - r.minY()) / r.size.height * h;
+        if (flippedX_) {
+            float a = w - x1;
+            x1 = w - x0;
+            x0 = a;
+        }
+        if (flippedY_) {
+            float a = h - y1;
+            y1 = h - y0;
+            y0 = a;
+        }
+    }
     float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
     if (texture_ && texture_->pixelWidth > 0 && texture_->pixelHeight > 0) {
         const float tw = float(texture_->pixelWidth), th = float(texture_->pixelHeight);
-        u0 = textureRect_.minX() / tw;
-        u1 = textureRect_.maxX() / tw;
-        v0 = textureRect_.minY() / th;  // top row of the rect
-        v1 = textureRect_.maxY() / th;
+        u0 = part.minX() / tw;
+        u1 = part.maxX() / tw;
+        v0 = part.minY() / th;  // top row of the rect
+        v1 = part.maxY() / th;
         if (texture_->flippedY) {
             v0 = 1.f - v0;
             v1 = 1.f - v1;
@@ -65,7 +89,8 @@ Quad Sprite::makeQuad(const Affine& m) const {
     if (flippedY_) std::swap(v0, v1);
     Color4B col = vertexColor(color(), opacity(), !texture_ || texture_->premultiplied);
     Quad q;
-    Vec2 bl = m.apply({0, 0}), br = m.apply({w, 0}), tl = m.apply({0, h}), tr = m.apply({w, h});
+    Vec2 bl = m.apply({x0, y0}), br = m.apply({x1, y0}), tl = m.apply({x0, y1}),
+         tr = m.apply({x1, y1});
     q.bl = {bl.x, bl.y, col, u0, v1};
     q.br = {br.x, br.y, col, u1, v1};
     q.tl = {tl.x, tl.y, col, u0, v0};
@@ -86,10 +111,30 @@ bool drawsNothing(const Texture& t, BlendFunc b, uint8_t opacity) {
 
 }  // namespace
 
+Rect Sprite::shownRect() const {
+    const Rect& r = textureRect_;
+    if (!texture_ || !texture_->coverage.known || !texture_->premultiplied) return r;
+    // Only blends that leave the screen as it is under a transparent pixel (colour and alpha
+    // 0 on a premultiplied picture) may skip those pixels.
+    if (blend_.dst != blend::OneMinusSrcAlpha && blend_.dst != blend::One &&
+        blend_.dst != blend::OneMinusSrcColor)
+        return r;
+    const PixelBox& s = texture_->coverage.shown;
+    if (s.empty()) return Rect();
+    // One pixel of margin: linear filtering reaches half a pixel beyond the shown ones.
+    const float x0 = std::max(r.minX(), float(s.x0 - 1)), x1 = std::min(r.maxX(), float(s.x1 + 1));
+    const float y0 = std::max(r.minY(), float(s.y0 - 1)), y1 = std::min(r.maxY(), float(s.y1 + 1));
+    if (!(x1 > x0) || !(y1 > y0)) return Rect();
+    if (x0 == r.minX() && x1 == r.maxX() && y0 == r.minY() && y1 == r.maxY()) return r;
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 void Sprite::draw(RenderQueue& queue, const Affine& nodeToWorld) {
     if (!texture_ || contentSize().width <= 0 || contentSize().height <= 0) return;
     if (drawsNothing(*texture_, blend_, opacity())) return;
-    queue.addQuad(texture_.get(), ShaderKind::Textured, blend_, makeQuad(nodeToWorld));
+    const Rect part = shownRect();
+    if (part.empty()) return;
+    queue.addQuad(texture_.get(), ShaderKind::Textured, blend_, makeQuad(nodeToWorld, part));
 }
 
 }  // namespace qe

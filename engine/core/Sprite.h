@@ -38,10 +38,17 @@ class Sprite : public Node {
     void setBlendFunc(BlendFunc b) { blend_ = b; }
     BlendFunc blendFunc() const { return blend_; }
 
-    // The quad draw() would emit under `nodeToWorld` (render helpers and tests use it).
+    // The quad of the whole texture rect under `nodeToWorld` (render helpers and tests use it).
     Quad makeQuad(const Affine& nodeToWorld) const;
+    // The quad of `part` (pixels, within the texture rect) where it shows in that quad.
+    Quad makeQuad(const Affine& nodeToWorld, const Rect& part) const;
+    // What draw() draws of the texture rect: trimmed to the picture's shown pixels (plus one
+    // of margin) where the blend leaves the screen as it is under transparent pixels; empty
+    // when nothing shows.
+    Rect shownRect() const;
     using Node::visit;
-    // Queues nothing at opacity 0 where the blend leaves the screen as it is.
+    // Queues nothing at opacity 0 where the blend leaves the screen as it is, and only the
+    // shown rect otherwise.
     void draw(RenderQueue& queue, const Affine& nodeToWorld) override;
 
   private:

@@ -9,6 +9,7 @@
 
 #include "engine/core/AlphaMask.h"
 #include "engine/core/Geometry.h"
+#include "engine/core/PictureCoverage.h"
 
 namespace qe {
 
@@ -25,6 +26,9 @@ struct Texture : std::enable_shared_from_this<Texture> {
     bool flippedY = false;  // render-target textures are stored upside down
     // Taken from the decoded pixels of pictures (not render targets); null when there is none.
     std::shared_ptr<const AlphaMask> alphaMask;
+    // Measured from the same pixels: what the picture shows and where it is wholly opaque
+    // (sprites trim to the first, the render queue hides what lies under the second).
+    PictureCoverage coverage;
 
     Size size() const { return {float(pixelWidth), float(pixelHeight)}; }
 };

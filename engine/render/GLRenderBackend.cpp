@@ -161,6 +161,7 @@ bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
+    blendOn_ = true;
     glDisable(GL_SCISSOR_TEST);
     scissorOn_ = false;
     applyColorMask({}, true);
@@ -429,6 +430,7 @@ void GLRenderBackend::execute(RenderQueue& queue) {
                     pending_.shader == q.shader && pending_.blend == q.blend &&
                     pending_.quads + pending_.count == first) {
                     pending_.count += q.quadCount;
+                    pending_.opaque = pending_.opaque && q.opaque;
                     break;
                 }
                 // Batch break: texture, shader or blend changed (or the quads are not adjacent).
@@ -438,6 +440,7 @@ void GLRenderBackend::execute(RenderQueue& queue) {
                 pending_.blend = q.blend;
                 pending_.quads = first;
                 pending_.count = q.quadCount;
+                pending_.opaque = q.opaque;
                 break;
             }
             case K::PushTarget:
@@ -508,6 +511,7 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
             boundTexture_ = batch.texture->glName;
         }
     }
+    setBlending(!batch.opaque);
     if (boundBlend_ != batch.blend) {
         glBlendFunc(batch.blend.src, batch.blend.dst);
         boundBlend_ = batch.blend;
@@ -573,6 +577,15 @@ void GLRenderBackend::setScissorTest(bool on) {
     else
         glDisable(GL_SCISSOR_TEST);
     scissorOn_ = on;
+}
+
+void GLRenderBackend::setBlending(bool on) {
+    if (on == blendOn_) return;
+    if (on)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    blendOn_ = on;
 }
 
 void GLRenderBackend::applyClip() {

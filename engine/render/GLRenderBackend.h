@@ -20,7 +20,9 @@
 // is left for the end of the program.
 //
 // Batching: consecutive quads that share texture, shader and blend are drawn with one call.
-// Every other command breaks the batch: what was queued before it is drawn first.
+// Every other command breaks the batch: what was queued before it is drawn first. A batch whose
+// every quad is opaque (QuadCommand::opaque) is drawn with blending off: the same pixels, no
+// read of the framebuffer.
 #pragma once
 
 #include <cstdint>
@@ -110,6 +112,7 @@ class GLRenderBackend : public RenderBackend {
         BlendFunc blend;
         const Quad* quads = nullptr;
         size_t count = 0;
+        bool opaque = false;  // every quad replaces what is under it: drawn with blending off
     };
     // What a texture's deleter reaches the backend through; gone after shutdown.
     struct Link {
@@ -125,6 +128,7 @@ class GLRenderBackend : public RenderBackend {
     void applyClip();
     void applyColorMask(ColorMask mask, bool force = false);
     void setScissorTest(bool on);
+    void setBlending(bool on);
     void clearCurrent(Color4F color);
     void readInto(PixelRead& read);
     void drawBatch(const Batch& batch);
@@ -169,6 +173,7 @@ class GLRenderBackend : public RenderBackend {
     bool projectionDirty_[kPrograms] = {true, true, true};
     ColorMask mask_;
     bool scissorOn_ = false;
+    bool blendOn_ = true;
 };
 
 }  // namespace qe

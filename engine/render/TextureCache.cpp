@@ -39,11 +39,13 @@ TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     // test never has to read the GPU back.
     std::shared_ptr<const AlphaMask> mask =
         AlphaMask::fromRgba(image.rgba.data(), image.width, image.height);
+    const PictureCoverage coverage = measureCoverage(image.rgba.data(), image.width, image.height);
     // Without a renderer (tests with no GPU) there is no context to upload to: the texture
     // carries only its size.
     if (GLRenderBackend* backend = GLRenderBackend::active()) {
         if (TexturePtr t = backend->createTexture(name, image)) {
             t->alphaMask = mask;
+            t->coverage = coverage;
             return t;
         }
         logf(LogLevel::Warn, "picture %s (%d x %d) cannot be uploaded", name.c_str(), image.width,
@@ -54,6 +56,7 @@ TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     t->pixelWidth = image.width;
     t->pixelHeight = image.height;
     t->alphaMask = mask;
+    t->coverage = coverage;
     return t;
 }
 

@@ -1,0 +1,358 @@
+// What a picture covers (measured from its pixels), what a sprite trims to, and what the render
+// queue leaves out as hidden: cases that must be left out or trimmed, and cases that must not.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/FillMeter.h"
+#include "engine/core/PictureCoverage.h"
+#include "engine/core/RenderQueue.h"
+#include "engine/core/Sprite.h"
+
+using namespace qe;
+
+namespace {
+
+const Size kScreen{768, 1024};
+
+// RGBA pixels of w x h, every alpha `a`, then `set` pixels changed.
+struct Pixels {
+    int w, h;
+    std::vector<uint8_t> rgba;
+    Pixels(int width, int height, uint8_t a) : w(width), h(height), rgba(size_t(w * h) * 4, a) {}
+    void alpha(int x0, int y0, int x1, int y1, uint8_t a) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] = a;
+    }
+    PictureCoverage coverage() const { return measureCoverage(rgba.data(), w, h); }
+};
+
+TEST(PictureCoverage, ShownBoundsAndOpaqueRectangle) {
+    {
+        Pixels p(8, 6, 255);
+        PictureCoverage c = p.coverage();
+        EXPECT_TRUE(c.known && c.opaque);
+        EXPECT_EQ(c.shown, (PixelBox{0, 0, 8, 6}));
+        EXPECT_EQ(c.solid, (PixelBox{0, 0, 8, 6}));
+    }
+    {
+        Pixels p(10, 8, 0);  // a band at rows 2..4, one pixel of it only half opaque
+        p.alpha(0, 2, 10, 5, 255);
+        p.alpha(9, 2, 10, 3, 128);
+        PictureCoverage c = p.coverage();
+        EXPECT_FALSE(c.opaque);
+        EXPECT_EQ(c.shown, (PixelBox{0, 2, 10, 5}));
+        EXPECT_EQ(c.solid, (PixelBox{0, 2, 9, 5}));  // 9 x 3 pixels, more than 10 x 2
+    }
+    {
+        Pixels p(4, 4, 0);
+        PictureCoverage c = p.coverage();
+        EXPECT_TRUE(c.known);
+        EXPECT_TRUE(c.shown.empty());
+        EXPECT_TRUE(c.solid.empty());
+    }
+    {
+        Pixels p(6, 5, 0);  // one faint pixel: shown, nothing solid
+        p.alpha(4, 1, 5, 2, 1);
+        PictureCoverage c = p.coverage();
+        EXPECT_EQ(c.shown, (PixelBox{4, 1, 5, 2}));
+        EXPECT_TRUE(c.solid.empty());
+    }
+    EXPECT_FALSE(measureCoverage(nullptr, 4, 4).known);
+}
+
+TEST(PictureCoverage, LargestSolidRectangleOfAFrameWithAWindow) {
+    Pixels p(20, 16, 255);
+    p.alpha(4, 0, 16, 6, 0);  // a window at the top, open to the top edge
+    PictureCoverage c = p.coverage();
+    EXPECT_EQ(c.solid, (PixelBox{0, 6, 20, 16}));
+    EXPECT_EQ(c.shown, (PixelBox{0, 0, 20, 16}));
+}
+
+TexturePtr picture(const Pixels& p) {
+    auto t = std::make_shared<Texture>();
+    t->pixelWidth = p.w;
+    t->pixelHeight = p.h;
+    t->coverage = p.coverage();
+    return t;
+}
+
+TEST(SpriteTrim, DrawsOnlyTheShownPixelsWithAPixelOfMargin) {
+    Pixels p(100, 80, 0);
+    p.alpha(20, 30, 60, 40, 255);  // shown: x 20..60, y 30..40 from the top
+    TexturePtr t = picture(p);
+    struct Case {
+        const char* what;
+        BlendFunc blend;
+        Rect textureRect;  // empty: the whole picture
+        Rect shown;
+    } cases[] = {
+        {"normal blend", BlendFunc::premultiplied(), Rect(), Rect(19, 29, 42, 12)},
+        {"additive", BlendFunc::additive(), Rect(), Rect(19, 29, 42, 12)},
+        {"within a texture rect", BlendFunc::premultiplied(), Rect(40, 0, 60, 80),
+         Rect(40, 29, 21, 12)},
+        {"a rect of nothing but transparent pixels", BlendFunc::premultiplied(),
+         Rect(70, 0, 30, 80), Rect()},
+        // A blend that darkens under a transparent pixel must draw all of it.
+        {"multiply", {blend::DstColor, blend::Zero}, Rect(), Rect(0, 0, 100, 80)},
+        {"copy", {blend::One, blend::Zero}, Rect(), Rect(0, 0, 100, 80)},
+    };
+    for (const Case& c : cases) {
+        auto s = Sprite::create(t);
+        s->setBlendFunc(c.blend);
+        if (!c.textureRect.empty()) s->setTextureRect(c.textureRect);
+        Rect r = s->shownRect();
+        EXPECT_EQ(r.origin, c.shown.origin) << c.what;
+        EXPECT_EQ(r.size, c.shown.size) << c.what;
+    }
+    auto untouched = Sprite::create(std::make_shared<Texture>());  // nothing measured
+    untouched->setTextureRect(Rect(0, 0, 10, 10));
+    EXPECT_EQ(untouched->shownRect().size, (Size{10, 10}));
+}
+
+// The trimmed quad puts every texture coordinate where the whole quad has it, flipped or not.
+TEST(SpriteTrim, TrimmedQuadKeepsTheMappingFlippedOrNot) {
+    Pixels p(100, 80, 0);
+    p.alpha(20, 30, 60, 40, 255);
+    TexturePtr t = picture(p);
+    for (bool fx : {false, true})
+        for (bool fy : {false, true}) {
+            auto s = Sprite::create(t);
+            s->setFlippedX(fx);
+            s->setFlippedY(fy);
+            Affine m = Affine::identity();
+            Quad whole = s->makeQuad(m), part = s->makeQuad(m, s->shownRect());
+            // Along x: u at a position of the part equals u interpolated on the whole.
+            auto uAt = [&](float x) {
+                return whole.bl.u + (x - whole.bl.x) / (whole.br.x - whole.bl.x) *
+                                        (whole.br.u - whole.bl.u);
+            };
+            auto vAt = [&](float y) {
+                return whole.bl.v + (y - whole.bl.y) / (whole.tl.y - whole.bl.y) *
+                                        (whole.tl.v - whole.bl.v);
+            };
+            for (const Vertex* v : {&part.bl, &part.br, &part.tl, &part.tr}) {
+                EXPECT_NEAR(v->u, uAt(v->x), 1e-5) << fx << fy;
+                EXPECT_NEAR(v->v, vAt(v->y), 1e-5) << fx << fy;
+            }
+            EXPECT_NEAR(std::fabs(part.br.x - part.bl.x), 42.f, 1e-4);
+            EXPECT_NEAR(std::fabs(part.tl.y - part.bl.y), 12.f, 1e-4);
+        }
+}
+
+Vertex at(float x, float y, float u, float v, uint8_t a = 255) {
+    return {x, y, {a, a, a, a}, u, v};
+}
+
+// An unturned, unflipped rectangle showing the whole texture.
+Quad rect(float x0, float y0, float x1, float y1, uint8_t a = 255) {
+    return {at(x0, y0, 0, 1, a), at(x1, y0, 1, 1, a), at(x0, y1, 0, 0, a), at(x1, y1, 1, 0, a)};
+}
+
+struct Fixture {
+    TexturePtr opaque, translucent, frame, target;
+    Fixture() {
+        opaque = picture(Pixels(16, 16, 255));
+        translucent = picture(Pixels(16, 16, 200));
+        Pixels f(100, 100, 255);
+        f.alpha(0, 0, 100, 40, 0);  // transparent top 40 rows, opaque below
+        frame = picture(f);
+        target = std::make_shared<Texture>();
+        target->pixelWidth = target->pixelHeight = 16;
+        target->flippedY = true;
+    }
+};
+
+// What is left of quad 0 (drawn first, under) after cullHidden, when `cover` is drawn after it.
+TEST(RenderCull, WhatHidesAQuadAndWhatDoesNot) {
+    Fixture fx;
+    const Quad under = rect(100, 100, 200, 200);
+    const Quad full = rect(0, 0, 768, 1024);
+    auto turned = [](Quad q) {  // the same area, its corners taken round by one
+        Quad r = q;
+        r.bl = q.br;
+        r.br = q.tr;
+        r.tr = q.tl;
+        r.tl = q.bl;
+        return r;
+    };
+    auto flippedX = [](Quad q) {
+        std::swap(q.bl.u, q.br.u);
+        std::swap(q.tl.u, q.tr.u);
+        return q;
+    };
+    enum Setup { Plain, CoverClipped, CoverMasked, CoverInTarget, ReadBetween, UnderClipped };
+    struct Case {
+        const char* what;
+        const Texture* texture;  // null: a solid colour
+        BlendFunc blend;
+        Quad cover;
+        Setup setup;
+        bool hidden;
+    } cases[] = {
+        {"opaque picture over it", fx.opaque.get(), BlendFunc::premultiplied(), full, Plain, true},
+        {"solid colour over it", nullptr, BlendFunc::premultiplied(), full, Plain, true},
+        {"straight blend at full opacity", fx.opaque.get(), BlendFunc::straight(), full, Plain,
+         true},
+        {"exactly its size", fx.opaque.get(), BlendFunc::premultiplied(),
+         rect(100, 100, 200, 200), Plain, true},
+        {"opaque part of a frame over it", fx.frame.get(), BlendFunc::premultiplied(),
+         rect(0, 0, 768, 1024), Plain, true},  // the frame's opaque part is y 0..~614
+        {"under an unclipped cover, itself clipped", fx.opaque.get(), BlendFunc::premultiplied(),
+         full, UnderClipped, true},
+        {"translucent picture", fx.translucent.get(), BlendFunc::premultiplied(), full, Plain,
+         false},
+        {"cover at partial opacity", fx.opaque.get(), BlendFunc::premultiplied(),
+         rect(0, 0, 768, 1024, 254), Plain, false},
+        {"solid colour at partial opacity", nullptr, BlendFunc::premultiplied(),
+         rect(0, 0, 768, 1024, 128), Plain, false},
+        {"additive blend", fx.opaque.get(), BlendFunc::additive(), full, Plain, false},
+        {"multiply blend", fx.opaque.get(), {blend::DstColor, blend::Zero}, full, Plain, false},
+        {"render target texture", fx.target.get(), BlendFunc::premultiplied(), full, Plain, false},
+        {"nothing measured", fx.target.get() ? nullptr : nullptr, BlendFunc::premultiplied(),
+         rect(0, 0, 50, 50), Plain, false},  // a solid too small to cover it
+        {"smaller than it", fx.opaque.get(), BlendFunc::premultiplied(), rect(110, 100, 200, 200),
+         Plain, false},
+        {"turned", fx.opaque.get(), BlendFunc::premultiplied(), turned(full), Plain, false},
+        {"flipped", fx.opaque.get(), BlendFunc::premultiplied(), flippedX(full), Plain, false},
+        {"cover clipped", fx.opaque.get(), BlendFunc::premultiplied(), full, CoverClipped, false},
+        {"cover under a colour mask", fx.opaque.get(), BlendFunc::premultiplied(), full,
+         CoverMasked, false},
+        {"cover drawn into a render target", fx.opaque.get(), BlendFunc::premultiplied(), full,
+         CoverInTarget, false},
+        {"screen read between them", fx.opaque.get(), BlendFunc::premultiplied(), full,
+         ReadBetween, false},
+        {"transparent part of a frame over it", fx.frame.get(), BlendFunc::premultiplied(),
+         rect(0, -700, 768, 324), Plain, false},  // its opaque rows end below y 100
+    };
+    for (const Case& c : cases) {
+        RenderQueue queue;
+        if (c.setup == UnderClipped) queue.pushClip(Rect(0, 0, 400, 400));
+        queue.addQuad(fx.translucent.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                      under);
+        if (c.setup == UnderClipped) queue.popClip();
+        if (c.setup == ReadBetween) queue.readPixels({0, 0, 1, 1});
+        if (c.setup == CoverClipped) queue.pushClip(Rect(0, 0, 768, 1024));
+        if (c.setup == CoverMasked) queue.setColorMask(true, true, true, false);
+        if (c.setup == CoverInTarget) queue.pushTarget({}, nullptr);
+        queue.addQuad(c.texture, c.texture ? ShaderKind::Textured : ShaderKind::Solid, c.blend,
+                      c.cover);
+        if (c.setup == CoverInTarget) queue.popTarget();
+        if (c.setup == CoverClipped) queue.popClip();
+        const size_t before = queue.quads().size();
+        const size_t culled = queue.cullHidden(kScreen);
+        EXPECT_EQ(culled, c.hidden ? 1u : 0u) << c.what;
+        EXPECT_EQ(queue.quads().size(), before - culled) << c.what;
+        bool underLeft = false;
+        for (const RenderCommand& cmd : queue.commands())
+            if (cmd.kind == RenderCommand::Kind::Quads && cmd.quads.texture == fx.translucent.get())
+                underLeft = true;
+        EXPECT_EQ(underLeft, !c.hidden) << c.what;
+    }
+}
+
+TEST(RenderCull, QuadsOffTheScreenAreLeftOutAndInsideTargetsKept) {
+    Fixture fx;
+    RenderQueue queue;
+    const Texture* t = fx.translucent.get();
+    queue.addQuad(t, ShaderKind::Textured, BlendFunc::premultiplied(), rect(-200, 0, -1, 100));
+    queue.addQuad(t, ShaderKind::Textured, BlendFunc::premultiplied(), rect(768, 0, 900, 100));
+    queue.addQuad(t, ShaderKind::Textured, BlendFunc::premultiplied(), rect(-10, -10, 1, 1));
+    queue.pushTarget({}, nullptr);  // a target's own space is not the screen's
+    queue.addQuad(t, ShaderKind::Textured, BlendFunc::premultiplied(), rect(-200, 0, -1, 100));
+    queue.popTarget();
+    EXPECT_EQ(queue.cullHidden(kScreen), 2u);
+    ASSERT_EQ(queue.quads().size(), 2u);
+    EXPECT_EQ(queue.quads()[0].br.x, 1.f);
+}
+
+// A quad partly under the opaque part of a later one keeps only the rectangle left showing,
+// its texture coordinates where they were; the fill counts only that.
+TEST(RenderCull, TrimsWhatIsPartlyCovered) {
+    Fixture fx;
+    RenderQueue queue;
+    queue.addQuad(fx.translucent.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  rect(0, 0, 768, 1024));
+    // The frame's opaque rows are 40..99 of 100, one in from the transparent ones: y from 0 to
+    // 59 / 100 * 1024.
+    queue.addQuad(fx.frame.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  rect(0, 0, 768, 1024));
+    EXPECT_EQ(queue.cullHidden(kScreen), 0u);
+    ASSERT_EQ(queue.quads().size(), 2u);
+    const Quad& q = queue.quads()[0];
+    const float cut = 59.f / 100.f * 1024.f;
+    EXPECT_NEAR(q.bl.y, cut, 1e-3);
+    EXPECT_EQ(q.tl.y, 1024.f);
+    EXPECT_EQ(q.bl.x, 0.f);
+    EXPECT_EQ(q.br.x, 768.f);
+    EXPECT_NEAR(q.bl.v, 1.f - 59.f / 100.f, 1e-6);  // v = 1 at the bottom, 0 at the top
+    EXPECT_EQ(q.tl.v, 0.f);
+    EXPECT_NEAR(screensFilled(queue, 0, kScreen), 1.0 + (1024 - cut) / 1024, 1e-4);
+
+    // Turned quads under it are never trimmed (only left out when wholly covered).
+    RenderQueue turned;
+    Quad t = rect(0, 0, 768, 1024);
+    t.tl.x = 1;
+    turned.addQuad(fx.translucent.get(), ShaderKind::Textured, BlendFunc::premultiplied(), t);
+    turned.addQuad(fx.frame.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                   rect(0, 0, 768, 1024));
+    turned.cullHidden(kScreen);
+    EXPECT_EQ(turned.quads()[0].bl.y, 0.f);
+}
+
+// Leaving quads out keeps the commands' order and merges runs that come together again.
+TEST(RenderCull, CommandsAroundALeftOutQuad) {
+    Fixture fx;
+    RenderQueue queue;
+    const Texture* a = fx.translucent.get();
+    queue.addQuad(a, ShaderKind::Textured, BlendFunc::premultiplied(), rect(10, 10, 20, 20));
+    queue.addQuad(fx.opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  rect(500, 500, 510, 510));
+    queue.addQuad(a, ShaderKind::Textured, BlendFunc::premultiplied(), rect(30, 30, 40, 40));
+    queue.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), rect(400, 400, 600, 600));
+    EXPECT_EQ(queue.cullHidden(kScreen), 1u);
+    ASSERT_EQ(queue.commands().size(), 2u);
+    EXPECT_EQ(queue.commands()[0].quads.texture, a);
+    EXPECT_EQ(queue.commands()[0].quads.quadCount, 2u);
+    EXPECT_TRUE(queue.commands()[1].quads.opaque);
+    EXPECT_FALSE(queue.commands()[0].quads.opaque);
+
+    // Commands before the first one asked for stay as they are.
+    RenderQueue kept;
+    kept.addQuad(a, ShaderKind::Textured, BlendFunc::premultiplied(), rect(10, 10, 20, 20));
+    kept.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), rect(0, 0, 768, 1024));
+    EXPECT_EQ(kept.cullHidden(kScreen, 1), 0u);
+    EXPECT_EQ(kept.quads().size(), 2u);
+}
+
+TEST(RenderCull, OpaqueFlagOfCommands) {
+    Fixture fx;
+    struct Case {
+        const char* what;
+        const Texture* texture;
+        BlendFunc blend;
+        uint8_t alpha;
+        bool opaque;
+    } cases[] = {
+        {"opaque picture", fx.opaque.get(), BlendFunc::premultiplied(), 255, true},
+        {"solid colour", nullptr, BlendFunc::premultiplied(), 255, true},
+        {"at partial opacity", fx.opaque.get(), BlendFunc::premultiplied(), 200, false},
+        {"translucent picture", fx.translucent.get(), BlendFunc::premultiplied(), 255, false},
+        {"additive", fx.opaque.get(), BlendFunc::additive(), 255, false},
+        {"render target", fx.target.get(), BlendFunc::premultiplied(), 255, false},
+    };
+    for (const Case& c : cases) {
+        RenderQueue queue;
+        queue.addQuad(c.texture, c.texture ? ShaderKind::Textured : ShaderKind::Solid, c.blend,
+                      rect(0, 0, 10, 10, c.alpha));
+        EXPECT_EQ(queue.commands()[0].quads.opaque, c.opaque) << c.what;
+    }
+    RenderQueue mixed;  // one translucent quad in the run: the whole run blends
+    mixed.addQuad(fx.opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(), rect(0, 0, 1, 1));
+    mixed.addQuad(fx.opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  rect(0, 0, 1, 1, 100));
+    EXPECT_FALSE(mixed.commands()[0].quads.opaque);
+}
+
+}  // namespace
