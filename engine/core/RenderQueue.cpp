@@ -55,8 +55,7 @@ bool normalBlend(BlendFunc b) {
 }
 
 bool fullAlpha(const Quad& q) {
-    return q.bl.color.a == 255 && q.br.color.a == 255 && q.tl.color.a == 255 &&
-           q.tr.color.a == 255;
+    return q.bl.color.a == 255 && q.br.color.a == 255 && q.tl.color.a == 255 && q.tr.color.a == 255;
 }
 
 // What the texture (null: a solid colour) shows of every pixel it covers is opaque.
@@ -196,8 +195,12 @@ void trim(Quad& q, const Box& from, const Box& to) {
     const Vertex& bottom = q.bl.y <= q.tl.y ? q.bl : q.tl;
     const Vertex& top = q.bl.y <= q.tl.y ? q.tl : q.bl;
     const float uL = left.u, uR = right.u, vB = bottom.v, vT = top.v;
-    auto u = [&](float x) { return x == from.x0 ? uL : x == from.x1 ? uR : uL + (uR - uL) * fx(x); };
-    auto v = [&](float y) { return y == from.y0 ? vB : y == from.y1 ? vT : vB + (vT - vB) * fy(y); };
+    auto u = [&](float x) {
+        return x == from.x0 ? uL : x == from.x1 ? uR : uL + (uR - uL) * fx(x);
+    };
+    auto v = [&](float y) {
+        return y == from.y0 ? vB : y == from.y1 ? vT : vB + (vT - vB) * fy(y);
+    };
     for (Vertex* p : {&q.bl, &q.br, &q.tl, &q.tr}) {
         const float x = p->x == from.x0 ? to.x0 : to.x1;
         const float y = p->y == from.y0 ? to.y0 : to.y1;
@@ -298,10 +301,9 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                 if (covers.size() < kMaxCovers) {
                     covers.push_back(opaquePart);
                 } else {
-                    auto smallest =
-                        std::min_element(covers.begin(), covers.end(), [](const Box& a, const Box& o) {
-                            return a.area() < o.area();
-                        });
+                    auto smallest = std::min_element(
+                        covers.begin(), covers.end(),
+                        [](const Box& a, const Box& o) { return a.area() < o.area(); });
                     if (smallest->area() < opaquePart.area()) *smallest = opaquePart;
                 }
             }

@@ -57,7 +57,8 @@ Quad Sprite::makeQuad(const Affine& m, const Rect& part) const {
     // Where `part` sits in the content (the whole of it for the whole texture rect).
     float x0 = 0, x1 = w, y0 = 0, y1 = h;
     const Rect& r = textureRect_;
-    if (!(part.origin == r.origin && part.size == r.size) && r.size.width > 0 && r.size.height > 0) {
+    if (!(part.origin == r.origin && part.size == r.size) && r.size.width > 0 &&
+        r.size.height > 0) {
         x0 = (part.minX() - r.minX()) / r.size.width * w;
         x1 = (part.maxX() - r.minX()) / r.size.width * w;
         y0 = h - (part.maxY() - r.minY()) / r.size.height * h;  // the rect's bottom row

@@ -125,12 +125,12 @@ TEST(SpriteTrim, TrimmedQuadKeepsTheMappingFlippedOrNot) {
             Quad whole = s->makeQuad(m), part = s->makeQuad(m, s->shownRect());
             // Along x: u at a position of the part equals u interpolated on the whole.
             auto uAt = [&](float x) {
-                return whole.bl.u + (x - whole.bl.x) / (whole.br.x - whole.bl.x) *
-                                        (whole.br.u - whole.bl.u);
+                return whole.bl.u +
+                       (x - whole.bl.x) / (whole.br.x - whole.bl.x) * (whole.br.u - whole.bl.u);
             };
             auto vAt = [&](float y) {
-                return whole.bl.v + (y - whole.bl.y) / (whole.tl.y - whole.bl.y) *
-                                        (whole.tl.v - whole.bl.v);
+                return whole.bl.v +
+                       (y - whole.bl.y) / (whole.tl.y - whole.bl.y) * (whole.tl.v - whole.bl.v);
             };
             for (const Vertex* v : {&part.bl, &part.br, &part.tl, &part.tr}) {
                 EXPECT_NEAR(v->u, uAt(v->x), 1e-5) << fx << fy;
@@ -195,8 +195,8 @@ TEST(RenderCull, WhatHidesAQuadAndWhatDoesNot) {
         {"solid colour over it", nullptr, BlendFunc::premultiplied(), full, Plain, true},
         {"straight blend at full opacity", fx.opaque.get(), BlendFunc::straight(), full, Plain,
          true},
-        {"exactly its size", fx.opaque.get(), BlendFunc::premultiplied(),
-         rect(100, 100, 200, 200), Plain, true},
+        {"exactly its size", fx.opaque.get(), BlendFunc::premultiplied(), rect(100, 100, 200, 200),
+         Plain, true},
         {"opaque part of a frame over it", fx.frame.get(), BlendFunc::premultiplied(),
          rect(0, 0, 768, 1024), Plain, true},  // the frame's opaque part is y 0..~614
         {"under an unclipped cover, itself clipped", fx.opaque.get(), BlendFunc::premultiplied(),
@@ -221,8 +221,8 @@ TEST(RenderCull, WhatHidesAQuadAndWhatDoesNot) {
          CoverMasked, false},
         {"cover drawn into a render target", fx.opaque.get(), BlendFunc::premultiplied(), full,
          CoverInTarget, false},
-        {"screen read between them", fx.opaque.get(), BlendFunc::premultiplied(), full,
-         ReadBetween, false},
+        {"screen read between them", fx.opaque.get(), BlendFunc::premultiplied(), full, ReadBetween,
+         false},
         {"transparent part of a frame over it", fx.frame.get(), BlendFunc::premultiplied(),
          rect(0, -700, 768, 324), Plain, false},  // its opaque rows end below y 100
     };
@@ -349,7 +349,8 @@ TEST(RenderCull, OpaqueFlagOfCommands) {
         EXPECT_EQ(queue.commands()[0].quads.opaque, c.opaque) << c.what;
     }
     RenderQueue mixed;  // one translucent quad in the run: the whole run blends
-    mixed.addQuad(fx.opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(), rect(0, 0, 1, 1));
+    mixed.addQuad(fx.opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  rect(0, 0, 1, 1));
     mixed.addQuad(fx.opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
                   rect(0, 0, 1, 1, 100));
     EXPECT_FALSE(mixed.commands()[0].quads.opaque);
