@@ -202,6 +202,8 @@ class NodeDraw : public CoreFixture {
   protected:
     std::shared_ptr<Sprite> add(Node* parent, float w, int z) {
         auto s = sizedSprite(w, 10);
+        // On the screen: the queue leaves out what is wholly off it.
+        if (parent == scene.get()) s->setPosition({384, 512});
         parent->addChild(s, z);
         return s;
     }
