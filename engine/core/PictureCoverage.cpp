@@ -5,6 +5,14 @@
 
 namespace qe {
 
+namespace {
+
+constexpr int kTile = 32;          // pixels a side of the tiles parts are made of
+constexpr size_t kMaxParts = 12;   // more rectangles than this draw as one
+constexpr double kWorthIt = 0.85;  // parts must cover at most this share of `shown`
+
+}  // namespace
+
 PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     PictureCoverage c;
     if (!rgba || width <= 0 || height <= 0) return c;
@@ -16,6 +24,9 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     std::vector<int> run(size_t(width) + 1, 0);  // run[width] = 0 closes the stack
     std::vector<int> stack;
     stack.reserve(size_t(width) + 1);
+    // Tiles holding a shown pixel or a neighbour of one.
+    const int tilesX = (width + kTile - 1) / kTile, tilesY = (height + kTile - 1) / kTile;
+    std::vector<uint8_t> tiles(size_t(tilesX) * size_t(tilesY), 0);
     long long best = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgba + size_t(y) * size_t(width) * 4;
@@ -25,6 +36,13 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
             if (a) {
                 if (first < 0) first = x;
                 last = x;
+                const int tx0 = std::max(0, x - 1) / kTile,
+                          tx1 = std::min(width - 1, x + 1) / kTile;
+                const int ty0 = std::max(0, y - 1) / kTile,
+                          ty1 = std::min(height - 1, y + 1) / kTile;
+                for (int ty = ty0; ty <= ty1; ++ty)
+                    for (int tx = tx0; tx <= tx1; ++tx)
+                        tiles[size_t(ty) * size_t(tilesX) + size_t(tx)] = 1;
             }
             if (a == 255) {
                 ++run[size_t(x)];
@@ -57,6 +75,48 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     }
     c.opaque = opaque;
     if (sx1 > sx0) c.shown = {sx0, sy0, sx1, sy1};
+    if (c.shown.empty()) return c;
+
+    // Runs of tiles along each row of tiles, a run extending the rectangle above it when it
+    // spans the same tiles.
+    const PixelBox bounds{std::max(0, c.shown.x0 - 1), std::max(0, c.shown.y0 - 1),
+                          std::min(width, c.shown.x1 + 1), std::min(height, c.shown.y1 + 1)};
+    std::vector<PixelBox> open, done;
+    for (int ty = 0; ty < tilesY; ++ty) {
+        std::vector<PixelBox> next;
+        for (int tx = 0; tx < tilesX;) {
+            if (!tiles[size_t(ty) * size_t(tilesX) + size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < tilesX && tiles[size_t(ty) * size_t(tilesX) + size_t(end)]) ++end;
+            PixelBox run{tx * kTile, ty * kTile, std::min(width, end * kTile),
+                         std::min(height, (ty + 1) * kTile)};
+            for (auto it = open.begin(); it != open.end(); ++it)
+                if (it->x0 == run.x0 && it->x1 == run.x1 && it->y1 == run.y0) {
+                    run.y0 = it->y0;
+                    open.erase(it);
+                    break;
+                }
+            next.push_back(run);
+            tx = end;
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open = std::move(next);
+        if (done.size() + open.size() > kMaxParts) return c;
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    long long area = 0;
+    for (PixelBox& p : done) {
+        p = {std::max(p.x0, bounds.x0), std::max(p.y0, bounds.y0), std::min(p.x1, bounds.x1),
+             std::min(p.y1, bounds.y1)};
+        area += p.area();
+    }
+    if (double(area) <= kWorthIt * double(bounds.area())) {
+        for (const PixelBox& p : done)
+            if (!p.empty()) c.parts.push_back(p);
+    }
     return c;
 }
 

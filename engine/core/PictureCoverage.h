@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace qe {
 
@@ -22,6 +23,10 @@ struct PictureCoverage {
     bool opaque = false;  // every pixel has alpha 255
     PixelBox shown;       // the bounds of the pixels with alpha above 0 (empty when none)
     PixelBox solid;       // a largest rectangle of pixels with alpha 255 (empty when none)
+    // Disjoint rectangles within `shown` that hold every pixel with alpha above 0 and every
+    // pixel next to one (the margin linear filtering reaches), when a few of them cover
+    // markedly less than `shown` does (a frame round a transparent window); else empty.
+    std::vector<PixelBox> parts;
 };
 
 // From RGBA8 rows top to bottom (straight or premultiplied; only alpha is read).

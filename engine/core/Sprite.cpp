@@ -112,14 +112,17 @@ bool drawsNothing(const Texture& t, BlendFunc b, uint8_t opacity) {
 
 }  // namespace
 
-Rect Sprite::shownRect() const {
-    const Rect& r = textureRect_;
-    if (!texture_ || !texture_->coverage.known || !texture_->premultiplied) return r;
+bool Sprite::trimmable() const {
+    if (!texture_ || !texture_->coverage.known || !texture_->premultiplied) return false;
     // Only blends that leave the screen as it is under a transparent pixel (colour and alpha
     // 0 on a premultiplied picture) may skip those pixels.
-    if (blend_.dst != blend::OneMinusSrcAlpha && blend_.dst != blend::One &&
-        blend_.dst != blend::OneMinusSrcColor)
-        return r;
+    return blend_.dst == blend::OneMinusSrcAlpha || blend_.dst == blend::One ||
+           blend_.dst == blend::OneMinusSrcColor;
+}
+
+Rect Sprite::shownRect() const {
+    const Rect& r = textureRect_;
+    if (!trimmable()) return r;
     const PixelBox& s = texture_->coverage.shown;
     if (s.empty()) return Rect();
     // One pixel of margin: linear filtering reaches half a pixel beyond the shown ones.
@@ -133,9 +136,24 @@ Rect Sprite::shownRect() const {
 void Sprite::draw(RenderQueue& queue, const Affine& nodeToWorld) {
     if (!texture_ || contentSize().width <= 0 || contentSize().height <= 0) return;
     if (drawsNothing(*texture_, blend_, opacity())) return;
-    const Rect part = shownRect();
-    if (part.empty()) return;
-    queue.addQuad(texture_.get(), ShaderKind::Textured, blend_, makeQuad(nodeToWorld, part));
+    const Rect shown = shownRect();
+    if (shown.empty()) return;
+    const auto& parts = texture_->coverage.parts;
+    // Pieces meet edge to edge only on the screen's axes, where no pixel falls between them.
+    const bool straight = nodeToWorld.b == 0.f && nodeToWorld.c == 0.f;
+    if (parts.empty() || !straight || !trimmable()) {
+        queue.addQuad(texture_.get(), ShaderKind::Textured, blend_, makeQuad(nodeToWorld, shown));
+        return;
+    }
+    for (const PixelBox& p : parts) {
+        const float x0 = std::max(shown.minX(), float(p.x0)),
+                    x1 = std::min(shown.maxX(), float(p.x1));
+        const float y0 = std::max(shown.minY(), float(p.y0)),
+                    y1 = std::min(shown.maxY(), float(p.y1));
+        if (!(x1 > x0) || !(y1 > y0)) continue;
+        queue.addQuad(texture_.get(), ShaderKind::Textured, blend_,
+                      makeQuad(nodeToWorld, Rect(x0, y0, x1 - x0, y1 - y0)));
+    }
 }
 
 }  // namespace qe

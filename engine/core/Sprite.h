@@ -48,10 +48,12 @@ class Sprite : public Node {
     Rect shownRect() const;
     using Node::visit;
     // Queues nothing at opacity 0 where the blend leaves the screen as it is, and only the
-    // shown rect otherwise.
+    // shown rect otherwise; on the screen's axes only the picture's shown parts within it.
     void draw(RenderQueue& queue, const Affine& nodeToWorld) override;
 
   private:
+    bool trimmable() const;
+
     TexturePtr texture_;
     Rect textureRect_;
     bool flippedX_ = false;

@@ -70,6 +70,43 @@ TEST(PictureCoverage, LargestSolidRectangleOfAFrameWithAWindow) {
     EXPECT_EQ(c.shown, (PixelBox{0, 0, 20, 16}));
 }
 
+// A frame round a transparent window is drawn as the rectangles round the window; each shown
+// pixel and its neighbours lie in exactly one of them, and none reaches into the window's
+// inner tiles.
+TEST(PictureCoverage, PartsOfAFrameLeaveOutItsWindow) {
+    Pixels p(256, 256, 255);
+    p.alpha(40, 40, 216, 216, 0);
+    PictureCoverage c = p.coverage();
+    ASSERT_FALSE(c.parts.empty());
+    long long area = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            bool near = false;  // shown, or next to a shown pixel
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < p.w && ny < p.h &&
+                        p.rgba[(size_t(ny) * size_t(p.w) + size_t(nx)) * 4 + 3])
+                        near = true;
+                }
+            int holders = 0;
+            for (const PixelBox& b : c.parts)
+                holders += x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+            if (near) {
+                EXPECT_EQ(holders, 1) << x << "," << y;
+            }
+            EXPECT_LE(holders, 1) << x << "," << y;
+        }
+    for (const PixelBox& b : c.parts) area += b.area();
+    EXPECT_EQ(area, 256 * 256 - 128 * 128);  // the window's inner 4 x 4 tiles are left out
+
+    // A picture shown all over, or in one small spot, has no parts: one rectangle does.
+    EXPECT_TRUE(Pixels(256, 256, 255).coverage().parts.empty());
+    Pixels spot(256, 256, 0);
+    spot.alpha(100, 100, 110, 110, 255);
+    EXPECT_TRUE(spot.coverage().parts.empty());
+}
+
 TexturePtr picture(const Pixels& p) {
     auto t = std::make_shared<Texture>();
     t->pixelWidth = p.w;

@@ -42,6 +42,13 @@ TEST_F(CullGpu, HiddenTrimmedAndOpaqueDrawingChangesNoPixel) {
         return uint8_t(255);
     });
     TexturePtr back = picture(16, 16, [](int, int) { return uint8_t(255); });
+    // A larger frame drawn as the parts round its window, with a soft inner edge.
+    TexturePtr window = picture(224, 224, [](int x, int y) {
+        bool inside = x >= 36 && x < 188 && y >= 36 && y < 188;
+        bool edge = inside && (x == 36 || x == 187 || y == 36 || y == 187);
+        return uint8_t(edge ? 90 : inside ? 0 : 255);
+    });
+    ASSERT_FALSE(window->coverage.parts.empty());
     ASSERT_TRUE(blob->coverage.known && frame->coverage.known && back->coverage.opaque);
     ASSERT_FALSE(frame->coverage.solid.empty());
 
@@ -64,11 +71,14 @@ TEST_F(CullGpu, HiddenTrimmedAndOpaqueDrawingChangesNoPixel) {
         sprite(back, 200, 200, 5, 5),                   // wholly under the frame
         sprite(frame, 384, 512, 24, 32),                // over all of it
         sprite(back, 600, 900, 6, 4, 0, false, 128),    // translucent on top
+        sprite(window, 690, 512, 6, 5),  // in parts, a texel to a screen pixel or more
+        sprite(window, 500, 200, -0.9f, 1.2f, 0, true),  // in parts, mirrored and flipped
+        sprite(window, 200, 400, 0.7f, 0.8f, 20),        // turned: one trimmed quad
         sprite(blob, 100, 950, 7, 7),
     };
     auto draw = [&](bool measured) {
         std::vector<PictureCoverage> kept;
-        for (const TexturePtr& t : {blob, frame, back}) {
+        for (const TexturePtr& t : {blob, frame, back, window}) {
             kept.push_back(t->coverage);
             if (!measured) t->coverage = PictureCoverage();
         }
@@ -80,7 +90,7 @@ TEST_F(CullGpu, HiddenTrimmedAndOpaqueDrawingChangesNoPixel) {
         Image screen = backend().readScreen();
         backend().endFrame();
         int i = 0;
-        for (const TexturePtr& t : {blob, frame, back}) t->coverage = kept[size_t(i++)];
+        for (const TexturePtr& t : {blob, frame, back, window}) t->coverage = kept[size_t(i++)];
         return std::make_pair(screen, culled);
     };
     auto [reference, none] = draw(false);
