@@ -7,8 +7,8 @@ namespace qe {
 
 namespace {
 
-constexpr int kTile = 32;          // pixels a side of the tiles parts are made of
-constexpr size_t kMaxParts = 12;   // more rectangles than this draw as one
+constexpr int kTile = 16;          // pixels a side of the tiles parts are made of
+constexpr size_t kMaxParts = 16;   // more rectangles than this draw as one
 constexpr double kWorthIt = 0.85;  // parts must cover at most this share of `shown`
 
 }  // namespace
