@@ -11,6 +11,50 @@ constexpr int kTile = 16;          // pixels a side of the tiles parts are made 
 constexpr size_t kMaxParts = 16;   // more rectangles than this draw as one
 constexpr double kWorthIt = 0.85;  // parts must cover at most this share of `shown`
 
+// Rectangles of the marked tiles (runs along each row of tiles, a run extending the rectangle
+// above it when it spans the same tiles), cut to `bounds`. False, and no parts, when they are
+// too many or would not save enough.
+bool partsOf(const std::vector<uint8_t>& tiles, int tilesX, int tilesY, int tile, int width,
+             int height, const PixelBox& bounds, std::vector<PixelBox>& parts) {
+    parts.clear();
+    std::vector<PixelBox> open, done;
+    for (int ty = 0; ty < tilesY; ++ty) {
+        std::vector<PixelBox> next;
+        for (int tx = 0; tx < tilesX;) {
+            if (!tiles[size_t(ty) * size_t(tilesX) + size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < tilesX && tiles[size_t(ty) * size_t(tilesX) + size_t(end)]) ++end;
+            PixelBox run{tx * tile, ty * tile, std::min(width, end * tile),
+                         std::min(height, (ty + 1) * tile)};
+            for (auto it = open.begin(); it != open.end(); ++it)
+                if (it->x0 == run.x0 && it->x1 == run.x1 && it->y1 == run.y0) {
+                    run.y0 = it->y0;
+                    open.erase(it);
+                    break;
+                }
+            next.push_back(run);
+            tx = end;
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open = std::move(next);
+        if (done.size() + open.size() > kMaxParts) return false;
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    long long area = 0;
+    for (PixelBox& p : done) {
+        p = {std::max(p.x0, bounds.x0), std::max(p.y0, bounds.y0), std::min(p.x1, bounds.x1),
+             std::min(p.y1, bounds.y1)};
+        area += p.area();
+    }
+    if (double(area) > kWorthIt * double(bounds.area())) return false;
+    for (const PixelBox& p : done)
+        if (!p.empty()) parts.push_back(p);
+    return true;
+}
+
 }  // namespace
 
 PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
@@ -77,46 +121,17 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     if (sx1 > sx0) c.shown = {sx0, sy0, sx1, sy1};
     if (c.shown.empty()) return c;
 
-    // Runs of tiles along each row of tiles, a run extending the rectangle above it when it
-    // spans the same tiles.
     const PixelBox bounds{std::max(0, c.shown.x0 - 1), std::max(0, c.shown.y0 - 1),
                           std::min(width, c.shown.x1 + 1), std::min(height, c.shown.y1 + 1)};
-    std::vector<PixelBox> open, done;
-    for (int ty = 0; ty < tilesY; ++ty) {
-        std::vector<PixelBox> next;
-        for (int tx = 0; tx < tilesX;) {
-            if (!tiles[size_t(ty) * size_t(tilesX) + size_t(tx)]) {
-                ++tx;
-                continue;
-            }
-            int end = tx;
-            while (end < tilesX && tiles[size_t(ty) * size_t(tilesX) + size_t(end)]) ++end;
-            PixelBox run{tx * kTile, ty * kTile, std::min(width, end * kTile),
-                         std::min(height, (ty + 1) * kTile)};
-            for (auto it = open.begin(); it != open.end(); ++it)
-                if (it->x0 == run.x0 && it->x1 == run.x1 && it->y1 == run.y0) {
-                    run.y0 = it->y0;
-                    open.erase(it);
-                    break;
-                }
-            next.push_back(run);
-            tx = end;
-        }
-        done.insert(done.end(), open.begin(), open.end());
-        open = std::move(next);
-        if (done.size() + open.size() > kMaxParts) return c;
-    }
-    done.insert(done.end(), open.begin(), open.end());
-    long long area = 0;
-    for (PixelBox& p : done) {
-        p = {std::max(p.x0, bounds.x0), std::max(p.y0, bounds.y0), std::min(p.x1, bounds.x1),
-             std::min(p.y1, bounds.y1)};
-        area += p.area();
-    }
-    if (double(area) <= kWorthIt * double(bounds.area())) {
-        for (const PixelBox& p : done)
-            if (!p.empty()) c.parts.push_back(p);
-    }
+    if (partsOf(tiles, tilesX, tilesY, kTile, width, height, bounds, c.parts)) return c;
+    // Too many pieces at this size: tiles twice as large often make few enough.
+    const int coarseX = (tilesX + 1) / 2, coarseY = (tilesY + 1) / 2;
+    std::vector<uint8_t> coarse(size_t(coarseX) * size_t(coarseY), 0);
+    for (int ty = 0; ty < tilesY; ++ty)
+        for (int tx = 0; tx < tilesX; ++tx)
+            if (tiles[size_t(ty) * size_t(tilesX) + size_t(tx)])
+                coarse[size_t(ty / 2) * size_t(coarseX) + size_t(tx / 2)] = 1;
+    partsOf(coarse, coarseX, coarseY, kTile * 2, width, height, bounds, c.parts);
     return c;
 }
 

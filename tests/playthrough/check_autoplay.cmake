@@ -2,8 +2,15 @@
 # exactly its level's chain of scenes, show what each finishing step did (something placed on the
 # candy, bites taken, the pictures saved) and print its done line.
 file(REMOVE_RECURSE "${DATA}")
+# With FILL set, every frame is drawn and each scene's fill (screens of pixels per frame) must stay
+# within the goal: 2.0 steady and 3.0 during fades, or the ceiling of a scene that cannot reach
+# it (a full-screen dimming or flash over the whole scene).
+set(stats_option)
+if(FILL)
+  set(stats_option --stats)
+endif()
 execute_process(COMMAND "${PROGRAM}" --headless --fast --mute --autoplay ${LEVEL} --seed ${SEED}
-                        --data "${DATA}" --assets "${ASSETS}"
+                        --data "${DATA}" --assets "${ASSETS}" ${stats_option}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
 if(NOT code EQUAL 0)
@@ -90,4 +97,37 @@ if(LEVEL STREQUAL "all")
 endif()
 if(NOT out MATCHES "autoplay: done ${last_level} scenes=")
   message(FATAL_ERROR "autoplay did not finish level ${LEVEL}\n${err}")
+endif()
+
+if(FILL)
+  # name steady fades
+  set(ceilings "MakingView1 2.70 3.00" "EatView 3.40 3.50")
+  string(REGEX MATCHALL "stats [A-Za-z_0-9]+ frames=[0-9]+ draw_calls_max=[0-9]+ fill_max=[0-9.]+ fill_fade_max=[0-9.]+"
+         stats_lines "${out}")
+  list(LENGTH stats_lines stats_count)
+  list(LENGTH expected expected_count)
+  if(NOT stats_count EQUAL expected_count)
+    message(FATAL_ERROR "${stats_count} stats lines for ${expected_count} scenes:\n${out}")
+  endif()
+  foreach(line ${stats_lines})
+    string(REGEX REPLACE "stats ([A-Za-z_0-9]+) .* fill_max=([0-9.]+) fill_fade_max=([0-9.]+)" "\\1;\\2;\\3"
+           fields "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 steady)
+    list(GET fields 2 fades)
+    set(steady_limit 2.00)
+    set(fade_limit 3.00)
+    foreach(ceiling ${ceilings})
+      string(REPLACE " " ";" ceiling "${ceiling}")
+      list(GET ceiling 0 ceiling_name)
+      if(ceiling_name STREQUAL name)
+        list(GET ceiling 1 steady_limit)
+        list(GET ceiling 2 fade_limit)
+      endif()
+    endforeach()
+    if(steady GREATER steady_limit OR fades GREATER fade_limit)
+      message(FATAL_ERROR "${name} fills ${steady} screens steady and ${fades} in fades, more than "
+                          "${steady_limit} and ${fade_limit}:\n${line}")
+    endif()
+  endforeach()
 endif()
