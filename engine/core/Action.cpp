@@ -16,6 +16,14 @@ void Action::start(Node* target) {
     done_ = false;
 }
 
+void Action::span(const char*& lo, const char*& hi) const {
+    const char* from = reinterpret_cast<const char*>(this);
+    // The subclass's own fields follow; a leaf is seldom larger than this.
+    const char* to = from + sizeof(Action) + 32;
+    if (!lo || from < lo) lo = from;
+    if (!hi || to > hi) hi = to;
+}
+
 double Action::step(double dt) {
     elapsed_ += dt;
     if (duration_ <= kTimeEpsilon || elapsed_ >= duration_ - kTimeEpsilon) {

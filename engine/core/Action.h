@@ -3,9 +3,12 @@
 // action that finishes inside a step hands the time left over to whatever comes next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+
+#include "engine/core/ActionPool.h"
 
 namespace qe {
 
@@ -25,6 +28,9 @@ class Action {
 
     virtual ~Action() = default;
     Action(const Action&) = delete;
+    // Every action, of whatever class, comes from the action pool (see ActionPool.h).
+    static void* operator new(size_t bytes) { return ActionPool::allocate(bytes); }
+    static void operator delete(void* p, size_t bytes) noexcept { ActionPool::release(p, bytes); }
     Action& operator=(const Action&) = delete;
 
     // Prepares a run on `target`, taking its current state. Called at the action's first step
@@ -45,6 +51,10 @@ class Action {
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
 
+    // Widens [lo, hi) to the memory of this action and of the actions inside it (the node asks
+    // for that memory ahead of the frame's step when it lies together).
+    virtual void span(const char*& lo, const char*& hi) const;
+
     // The outermost action run on the node; composites propagate it so that their loops stop
     // at once when the node's actions are stopped inside a call-back.
     virtual void setRoot(const Action* root) { root_ = root; }
@@ -53,15 +63,20 @@ class Action {
   protected:
     explicit Action(double duration) : duration_(duration < 0 ? 0 : duration) {}
 
+    // The flags come last so that a subclass's first small field fills the padding after them.
     Node* target_ = nullptr;
     double duration_ = 0;
     double elapsed_ = 0;
-    bool done_ = false;
+
+  private:
+    const Action* root_ = nullptr;
+
+  protected:
     int tag_ = -1;
+    bool done_ = false;
 
   private:
     friend class Node;
-    const Action* root_ = nullptr;
     bool stoppedByNode_ = false;
     bool startedByNode_ = false;
 };

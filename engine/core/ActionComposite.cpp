@@ -2,6 +2,7 @@
 // on to the next one within the same step, so chains keep to the frame grid exactly.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -12,18 +13,37 @@ namespace qe {
 
 namespace {
 
+// The inner actions of a composite sit in the action pool with the composite.
+using Inner = std::vector<ActionPtr, ActionPoolAllocator<ActionPtr>>;
+
+Inner pooled(std::vector<ActionPtr>& v) {
+    return Inner(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+}
+
+void spanAll(const Action& self, const Inner& a, const char*& lo, const char*& hi) {
+    self.Action::span(lo, hi);
+    if (!a.empty()) {
+        const char* from = reinterpret_cast<const char*>(a.data());
+        const char* to = reinterpret_cast<const char*>(a.data() + a.size());
+        if (from < lo) lo = from;
+        if (to > hi) hi = to;
+    }
+    for (const auto& inner : a) inner->span(lo, hi);
+}
+
 double clamp01(double t) {
     return t < 0 ? 0 : (t > 1 ? 1 : t);
 }
 
 class Sequence : public Action {
   public:
-    explicit Sequence(std::vector<ActionPtr> v) : Action(total(v)), a_(std::move(v)) {}
+    explicit Sequence(std::vector<ActionPtr> v) : Action(total(v)), a_(pooled(v)) {}
 
     void setRoot(const Action* root) override {
         Action::setRoot(root);
         for (auto& a : a_) a->setRoot(root);
     }
+    void span(const char*& lo, const char*& hi) const override { spanAll(*this, a_, lo, hi); }
     void start(Node* t) override {
         Action::start(t);
         idx_ = 0;
@@ -73,19 +93,20 @@ class Sequence : public Action {
         for (const auto& a : v) s += a ? a->duration() : 0;
         return s;
     }
-    std::vector<ActionPtr> a_;
+    Inner a_;
     size_t idx_ = 0;
     double cum_ = 0;
 };
 
 class Spawn : public Action {
   public:
-    explicit Spawn(std::vector<ActionPtr> v) : Action(longest(v)), a_(std::move(v)) {}
+    explicit Spawn(std::vector<ActionPtr> v) : Action(longest(v)), a_(pooled(v)) {}
 
     void setRoot(const Action* root) override {
         Action::setRoot(root);
         for (auto& a : a_) a->setRoot(root);
     }
+    void span(const char*& lo, const char*& hi) const override { spanAll(*this, a_, lo, hi); }
     void start(Node* t) override {
         Action::start(t);
         finished_.assign(a_.size(), false);
@@ -128,8 +149,8 @@ class Spawn : public Action {
         for (const auto& a : v) m = std::max(m, a ? a->duration() : 0.0);
         return m;
     }
-    std::vector<ActionPtr> a_;
-    std::vector<bool> finished_;
+    Inner a_;
+    std::vector<bool, ActionPoolAllocator<bool>> finished_;
 };
 
 class Repeat : public Action {
@@ -140,6 +161,10 @@ class Repeat : public Action {
     void setRoot(const Action* root) override {
         Action::setRoot(root);
         inner_->setRoot(root);
+    }
+    void span(const char*& lo, const char*& hi) const override {
+        Action::span(lo, hi);
+        inner_->span(lo, hi);
     }
     void start(Node* t) override {
         Action::start(t);
@@ -190,6 +215,10 @@ class RepeatForever : public Action {
         Action::setRoot(root);
         inner_->setRoot(root);
     }
+    void span(const char*& lo, const char*& hi) const override {
+        Action::span(lo, hi);
+        inner_->span(lo, hi);
+    }
     void start(Node* t) override {
         Action::start(t);
         inner_->start(t);
@@ -217,6 +246,10 @@ class EaseBackOut : public Action {
     void setRoot(const Action* root) override {
         Action::setRoot(root);
         inner_->setRoot(root);
+    }
+    void span(const char*& lo, const char*& hi) const override {
+        Action::span(lo, hi);
+        inner_->span(lo, hi);
     }
     void start(Node* t) override {
         Action::start(t);

@@ -58,6 +58,10 @@ void localTransform(Vec2 pos, Vec2 anchorPts, bool ignoreAnchor, float sx, float
     ty = py - (b * T(anchorPts.x) + d * T(anchorPts.y));
 }
 
+// Asking for an action's memory ahead of the step: by cache line, for actions that lie together.
+constexpr long kLine = 64;
+constexpr long kMostLines = 16;
+
 int gDeferDepth = 0;
 std::vector<std::shared_ptr<Node>>& deferredNodes() {
     static std::vector<std::shared_ptr<Node>> nodes;
@@ -78,6 +82,26 @@ Node::DeferRelease::~DeferRelease() {
 }
 
 Node::Node() = default;
+
+Node::Extras& Node::extras() {
+    if (!extras_) extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+namespace {
+const std::string kNoName;
+const std::vector<std::shared_ptr<TouchListener>> kNoTouchListeners;
+const std::vector<std::shared_ptr<KeyListener>> kNoKeyListeners;
+}  // namespace
+
+const std::string& Node::name() const {
+    return extras_ ? extras_->name : kNoName;
+}
+
+void Node::setName(std::string n) {
+    if (!extras_ && n.empty()) return;
+    extras().name = std::move(n);
+}
 
 Node::~Node() {
     for (auto& child : children_) child->parent_ = nullptr;
@@ -239,7 +263,7 @@ Node* Node::getChildByTag(int tag) const {
 
 Node* Node::getChildByName(const std::string& name) const {
     for (const auto& c : children()) {
-        if (c->name_ == name) return c.get();
+        if (c->name() == name) return c.get();
     }
     return nullptr;
 }
@@ -321,6 +345,15 @@ Action* Node::runAction(ActionPtr action) {
     Action* raw = action.get();
     raw->setRoot(raw);
     RunningAction ra;
+    const char* lo = nullptr;
+    const char* hi = nullptr;
+    raw->span(lo, hi);
+    const char* at = reinterpret_cast<const char*>(raw);
+    long below = (at - lo + kLine - 1) / kLine, above = (hi - at - 1) / kLine;
+    if (below + above < kMostLines) {
+        ra.linesBelow = uint8_t(below);
+        ra.linesAbove = uint8_t(above);
+    }
     ra.action = std::move(action);
     ra.stamp = runningScene_ ? runningScene_->frame() : 0;
     actions_.push_back(std::move(ra));
@@ -340,6 +373,18 @@ void Node::registerActions() {
 
 void Node::unregisterActions() {
     if (actionSlot_ >= 0 && runningScene_) runningScene_->removeActing(this);
+}
+
+void Node::prefetchActions() const {
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + kLine);
+    size_t n = std::min<size_t>(actions_.size(), 2);
+    for (size_t i = 0; i < n; ++i) {
+        const RunningAction& ra = actions_[i];
+        const char* a = reinterpret_cast<const char*>(ra.action.get());
+        __builtin_prefetch(a);
+        for (long k = 1; k <= ra.linesBelow; ++k) __builtin_prefetch(a - k * kLine);
+        for (long k = 1; k <= ra.linesAbove; ++k) __builtin_prefetch(a + k * kLine);
+    }
 }
 
 void Node::stepActions(double dt, uint64_t frame) {
@@ -377,7 +422,7 @@ void Node::stopAllActions() {
         }
         return;
     }
-    std::vector<RunningAction> old;
+    decltype(actions_) old;
     old.swap(actions_);
     unregisterActions();
     for (auto& ra : old) {
@@ -423,7 +468,7 @@ size_t Node::numberOfRunningActions() const {
 void Node::addTimer(std::shared_ptr<TimerRecord> rec) {
     if (!rec->key.empty()) unschedule(rec->key);
     rec->seq = Scheduler::nextSequence();
-    timers_.push_back(rec);
+    extras().timers.push_back(rec);
     if (running_ && runningScene_)
         runningScene_->scheduler().arm(this, rec, runningScene_->time(), runningScene_->frame());
 }
@@ -453,11 +498,12 @@ void Node::schedule(std::function<void(float)> fn, float interval, const std::st
 }
 
 void Node::unschedule(const std::string& key) {
-    if (key.empty()) return;
-    for (size_t i = 0; i < timers_.size(); ++i) {
-        if (timers_[i]->key != key) continue;
-        std::shared_ptr<TimerRecord> rec = timers_[i];
-        timers_.erase(timers_.begin() + long(i));
+    if (key.empty() || !extras_) return;
+    auto& timers = extras_->timers;
+    for (size_t i = 0; i < timers.size(); ++i) {
+        if (timers[i]->key != key) continue;
+        std::shared_ptr<TimerRecord> rec = timers[i];
+        timers.erase(timers.begin() + long(i));
         if (rec->armed && runningScene_)
             runningScene_->scheduler().disarm(*rec, runningScene_->time());
         return;
@@ -465,8 +511,9 @@ void Node::unschedule(const std::string& key) {
 }
 
 void Node::unscheduleAllCallbacks() {
+    if (!extras_) return;
     std::vector<std::shared_ptr<TimerRecord>> old;
-    old.swap(timers_);
+    old.swap(extras_->timers);
     for (auto& rec : old) {
         if (rec->armed && runningScene_)
             runningScene_->scheduler().disarm(*rec, runningScene_->time());
@@ -474,14 +521,16 @@ void Node::unscheduleAllCallbacks() {
 }
 
 bool Node::isScheduled(const std::string& key) const {
-    for (const auto& rec : timers_) {
+    if (!extras_) return false;
+    for (const auto& rec : extras_->timers) {
         if (rec->key == key) return true;
     }
     return false;
 }
 
 void Node::armTimers() {
-    for (auto& rec : timers_) {
+    if (!extras_) return;
+    for (auto& rec : extras_->timers) {
         if (!rec->armed)
             runningScene_->scheduler().arm(this, rec, runningScene_->time(),
                                            runningScene_->frame());
@@ -489,15 +538,18 @@ void Node::armTimers() {
 }
 
 void Node::disarmTimers() {
-    for (auto& rec : timers_) {
+    if (!extras_) return;
+    for (auto& rec : extras_->timers) {
         if (rec->armed) runningScene_->scheduler().disarm(*rec, runningScene_->time());
     }
 }
 
 void Node::forgetTimer(const TimerRecord* rec) {
-    for (size_t i = 0; i < timers_.size(); ++i) {
-        if (timers_[i].get() == rec) {
-            timers_.erase(timers_.begin() + long(i));
+    if (!extras_) return;
+    auto& timers = extras_->timers;
+    for (size_t i = 0; i < timers.size(); ++i) {
+        if (timers[i].get() == rec) {
+            timers.erase(timers.begin() + long(i));
             return;
         }
     }
@@ -518,28 +570,39 @@ void Node::unscheduleUpdate() {
 // ---- Input ----
 
 void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {
-    if (listener) touchListeners_.push_back(std::move(listener));
+    if (listener) extras().touchListeners.push_back(std::move(listener));
 }
 
 void Node::removeTouchListener(TouchListener* listener) {
-    touchListeners_.erase(std::remove_if(touchListeners_.begin(), touchListeners_.end(),
-                                         [&](const auto& l) { return l.get() == listener; }),
-                          touchListeners_.end());
+    if (!extras_) return;
+    auto& l = extras_->touchListeners;
+    l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& x) { return x.get() == listener; }),
+            l.end());
 }
 
 void Node::addKeyListener(std::shared_ptr<KeyListener> listener) {
-    if (listener) keyListeners_.push_back(std::move(listener));
+    if (listener) extras().keyListeners.push_back(std::move(listener));
 }
 
 void Node::removeKeyListener(KeyListener* listener) {
-    keyListeners_.erase(std::remove_if(keyListeners_.begin(), keyListeners_.end(),
-                                       [&](const auto& l) { return l.get() == listener; }),
-                        keyListeners_.end());
+    if (!extras_) return;
+    auto& l = extras_->keyListeners;
+    l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& x) { return x.get() == listener; }),
+            l.end());
 }
 
 void Node::removeAllListeners() {
-    touchListeners_.clear();
-    keyListeners_.clear();
+    if (!extras_) return;
+    extras_->touchListeners.clear();
+    extras_->keyListeners.clear();
+}
+
+const std::vector<std::shared_ptr<TouchListener>>& Node::touchListeners() const {
+    return extras_ ? extras_->touchListeners : kNoTouchListeners;
+}
+
+const std::vector<std::shared_ptr<KeyListener>>& Node::keyListeners() const {
+    return extras_ ? extras_->keyListeners : kNoKeyListeners;
 }
 
 // ---- Drawing ----

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ActionPool.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/RenderQueue.h"
 
@@ -96,8 +97,8 @@ class Node : public std::enable_shared_from_this<Node> {
 
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
-    const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    const std::string& name() const;
+    void setName(std::string n);
 
     // Maps this node's own coordinates (origin at the bottom-left of its content) to its
     // parent's.
@@ -177,12 +178,10 @@ class Node : public std::enable_shared_from_this<Node> {
     // ---- Input ----
     void addTouchListener(std::shared_ptr<TouchListener> listener);
     void removeTouchListener(TouchListener* listener);
-    const std::vector<std::shared_ptr<TouchListener>>& touchListeners() const {
-        return touchListeners_;
-    }
+    const std::vector<std::shared_ptr<TouchListener>>& touchListeners() const;
     void addKeyListener(std::shared_ptr<KeyListener> listener);
     void removeKeyListener(KeyListener* listener);
-    const std::vector<std::shared_ptr<KeyListener>>& keyListeners() const { return keyListeners_; }
+    const std::vector<std::shared_ptr<KeyListener>>& keyListeners() const;
     void removeAllListeners();
 
     // ---- Drawing ----
@@ -212,6 +211,7 @@ class Node : public std::enable_shared_from_this<Node> {
     friend class Scene;
     friend class Scheduler;
     void stepActions(double dt, uint64_t frame);
+    void prefetchActions() const;
 
   private:
     void markTransformDirty() { transformDirty_ = true; }
@@ -223,46 +223,54 @@ class Node : public std::enable_shared_from_this<Node> {
     void forgetTimer(const TimerRecord* rec);
     void detachChild(size_t index, bool cleanup);
 
-    Vec2 position_;
-    Vec2 anchor_;
-    float scaleX_ = 1.f, scaleY_ = 1.f;
-    float rotation_ = 0.f;
-    Size contentSize_;
-    bool ignoreAnchor_ = false;
-    bool visible_ = true;
-    uint8_t opacity_ = 255;
-    Color3B color_;
-    int tag_ = -1;
-    int z_ = 0;
-    uint64_t arrival_ = 0;
-    std::string name_;
-
-    mutable Affine transform_;
-    mutable bool transformDirty_ = true;
-
-    Node* parent_ = nullptr;
-    mutable std::vector<std::shared_ptr<Node>> children_;
-    mutable bool childrenUnsorted_ = false;
-    uint64_t nextArrival_ = 0;
-
-    bool running_ = false;
-    Scene* runningScene_ = nullptr;  // set while running
+    // What few nodes have: a name, timers, input listeners. Made on first use, so that the part
+    // of a node a frame reads stays small.
+    struct Extras {
+        std::string name;
+        std::vector<std::shared_ptr<TimerRecord>> timers;
+        std::vector<std::shared_ptr<TouchListener>> touchListeners;
+        std::vector<std::shared_ptr<KeyListener>> keyListeners;
+    };
+    Extras& extras();
 
     struct RunningAction {
         ActionPtr action;
         uint64_t stamp = 0;  // scene frame in which it was added or armed
         bool stopped = false;
+        // The action's memory (with the actions inside it) runs from linesBelow cache lines
+        // under its address to linesAbove over it; 0, 0 when it lies too far apart.
+        uint8_t linesBelow = 0;
+        uint8_t linesAbove = 0;
     };
-    std::vector<RunningAction> actions_;
+
+    // The fields a frame touches on every node come first and together: what actions change and
+    // the flags and list the action step reads, then what the visit reads.
+    Vec2 position_;
+    float scaleX_ = 1.f, scaleY_ = 1.f;
+    float rotation_ = 0.f;
+    mutable bool transformDirty_ = true;
+    bool running_ = false;
     bool steppingActions_ = false;
-    long actionSlot_ = -1;
-
-    std::vector<std::shared_ptr<TimerRecord>> timers_;
+    bool visible_ = true;
+    std::vector<RunningAction, ActionPoolAllocator<RunningAction>> actions_;
+    Vec2 anchor_;
+    Size contentSize_;
+    mutable Affine transform_;
+    uint8_t opacity_ = 255;
+    Color3B color_;
+    int z_ = 0;
+    bool ignoreAnchor_ = false;
+    mutable bool childrenUnsorted_ = false;
     bool updateScheduled_ = false;
-    long updateSlot_ = -1;
-
-    std::vector<std::shared_ptr<TouchListener>> touchListeners_;
-    std::vector<std::shared_ptr<KeyListener>> keyListeners_;
+    mutable std::vector<std::shared_ptr<Node>> children_;
+    int32_t actionSlot_ = -1;  // index in the running scene's list of acting nodes
+    int32_t updateSlot_ = -1;
+    int tag_ = -1;
+    Node* parent_ = nullptr;
+    Scene* runningScene_ = nullptr;  // set while running
+    uint64_t arrival_ = 0;
+    uint64_t nextArrival_ = 0;
+    std::unique_ptr<Extras> extras_;
 };
 
 // A handle to a node that does not keep it alive: get() is the node while it exists, null once

@@ -20,6 +20,10 @@ std::shared_ptr<Scene> Scene::create() {
     return std::make_shared<Scene>();
 }
 
+namespace {
+constexpr size_t kAhead = 6;
+}  // namespace
+
 void Scene::step(double dt) {
     std::shared_ptr<Node> hold = weak_from_this().lock();
     DeferRelease deferRelease;
@@ -29,6 +33,13 @@ void Scene::step(double dt) {
     size_t n = acting_.size();
     idle_ = n == 0 && updating_.empty();
     for (size_t i = 0; i < n; ++i) {
+        // Each node leads to its list of actions and on to the actions, one load waiting for the
+        // other: ask for them a few nodes ahead, so that a scene larger than the caches does not
+        // wait for memory at every step of the chain.
+        if (i + 2 * kAhead < n)
+            if (const Node* far = acting_[i + 2 * kAhead]) __builtin_prefetch(far);
+        if (i + kAhead < n)
+            if (const Node* near = acting_[i + kAhead]) near->prefetchActions();
         if (Node* node = acting_[i]) node->stepActions(dt, frame_);
     }
     if (actingHoles_) compact(acting_, true), actingHoles_ = false;
@@ -44,7 +55,7 @@ void Scene::step(double dt) {
 }
 
 void Scene::addActing(Node* n) {
-    n->actionSlot_ = long(acting_.size());
+    n->actionSlot_ = int32_t(acting_.size());
     acting_.push_back(n);
 }
 
@@ -57,7 +68,7 @@ void Scene::removeActing(Node* n) {
 
 void Scene::addUpdating(Node* n) {
     if (n->updateSlot_ >= 0) return;
-    n->updateSlot_ = long(updating_.size());
+    n->updateSlot_ = int32_t(updating_.size());
     updating_.push_back(n);
 }
 
@@ -72,7 +83,7 @@ void Scene::compact(std::vector<Node*>& list, bool actions) {
     size_t out = 0;
     for (Node* n : list) {
         if (!n) continue;
-        (actions ? n->actionSlot_ : n->updateSlot_) = long(out);
+        (actions ? n->actionSlot_ : n->updateSlot_) = int32_t(out);
         list[out++] = n;
     }
     list.resize(out);

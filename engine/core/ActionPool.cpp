@@ -1,0 +1,122 @@
+#include "engine/core/ActionPool.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_ACTION_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QE_ACTION_POOL_OFF 1
+#endif
+#endif
+
+namespace qe {
+
+#ifdef QE_ACTION_POOL_OFF
+
+void* ActionPool::allocate(size_t bytes) {
+    return ::operator new(bytes);
+}
+
+void ActionPool::release(void* p, size_t) noexcept {
+    ::operator delete(p);
+}
+
+size_t ActionPool::reservedBytes() {
+    return 0;
+}
+
+#else
+
+namespace {
+
+constexpr size_t kGrain = 8;  // every piece is aligned to 8, enough for actions
+constexpr size_t kLargest = 512;
+constexpr size_t kClasses = kLargest / kGrain;
+constexpr size_t kBlockBytes = 64 * 1024;
+
+struct FreePiece {
+    FreePiece* next;
+};
+
+struct Pool {
+    // Actions are made on the main thread; the lock only keeps a stray thread from corrupting
+    // the lists. It is taken when an action is made or freed, never while actions run.
+    std::mutex lock;
+    FreePiece* free[kClasses] = {};
+    char* next = nullptr;
+    char* end = nullptr;
+    size_t reserved = 0;
+    // Never released: actions may be freed by destructors of other statics at exit.
+    std::vector<char*>* blocks = new std::vector<char*>();
+};
+
+Pool& pool() {
+    static Pool* p = new Pool();
+    return *p;
+}
+
+size_t classOf(size_t bytes) {
+    return (bytes + kGrain - 1) / kGrain - 1;
+}
+
+}  // namespace
+
+void* ActionPool::allocate(size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    if (bytes > kLargest) return ::operator new(bytes);
+    Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    size_t c = classOf(bytes);
+    if (FreePiece* f = p.free[c]) {
+        p.free[c] = f->next;
+        return f;
+    }
+    size_t size = (c + 1) * kGrain;
+    if (size_t(p.end - p.next) < size) {
+        // What is left of the old block goes to the free lists of the sizes it can hold.
+        while (size_t(p.end - p.next) >= kGrain) {
+            size_t left = size_t(p.end - p.next);
+            size_t k = classOf(left < kLargest ? left - (left % kGrain) : kLargest);
+            auto* f = reinterpret_cast<FreePiece*>(p.next);
+            f->next = p.free[k];
+            p.free[k] = f;
+            p.next += (k + 1) * kGrain;
+        }
+        char* block = static_cast<char*>(::operator new(kBlockBytes));
+        p.blocks->push_back(block);
+        p.reserved += kBlockBytes;
+        p.next = block;
+        p.end = block + kBlockBytes;
+    }
+    void* out = p.next;
+    p.next += size;
+    return out;
+}
+
+void ActionPool::release(void* ptr, size_t bytes) noexcept {
+    if (!ptr) return;
+    if (bytes == 0) bytes = 1;
+    if (bytes > kLargest) {
+        ::operator delete(ptr);
+        return;
+    }
+    Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    auto* f = static_cast<FreePiece*>(ptr);
+    size_t c = classOf(bytes);
+    f->next = p.free[c];
+    p.free[c] = f;
+}
+
+size_t ActionPool::reservedBytes() {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return p.reserved;
+}
+
+#endif
+
+}  // namespace qe
