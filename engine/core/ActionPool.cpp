@@ -1,8 +1,13 @@
 #include "engine/core/ActionPool.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QE_ACTION_POOL_OFF 1
@@ -35,7 +40,9 @@ namespace {
 constexpr size_t kGrain = 8;  // every piece is aligned to 8, enough for actions
 constexpr size_t kLargest = 512;
 constexpr size_t kClasses = kLargest / kGrain;
-constexpr size_t kBlockBytes = 64 * 1024;
+// One huge page: a scene of many nodes then steps its actions without a page-table walk per
+// node.
+constexpr size_t kBlockBytes = 2 * 1024 * 1024;
 
 struct FreePiece {
     FreePiece* next;
@@ -56,6 +63,15 @@ struct Pool {
 Pool& pool() {
     static Pool* p = new Pool();
     return *p;
+}
+
+char* newBlock() {
+    void* b = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (!b) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(b, kBlockBytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(b);
 }
 
 size_t classOf(size_t bytes) {
@@ -85,7 +101,7 @@ void* ActionPool::allocate(size_t bytes) {
             p.free[k] = f;
             p.next += (k + 1) * kGrain;
         }
-        char* block = static_cast<char*>(::operator new(kBlockBytes));
+        char* block = newBlock();
         p.blocks->push_back(block);
         p.reserved += kBlockBytes;
         p.next = block;
