@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
@@ -91,10 +95,35 @@ std::string describe(qe::Vec2 p) {
     return buf;
 }
 
+// Kilobytes from /proc/self/status ("VmRSS", "VmHWM"), -1 where there is no such file.
+long statusKb(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            kb = std::strtol(line + n + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb;
+}
+
 }  // namespace
 
-Autoplay::Autoplay(std::vector<int> levels, uint32_t seed, std::FILE* out)
-    : levels_(std::move(levels)), random_(seed), out_(out) {
+Autoplay::Autoplay(std::vector<int> levels, uint32_t seed, std::FILE* out, int rounds)
+    : levels_(std::move(levels)),
+      levelsPerRound_(levels_.size()),
+      reportRounds_(rounds > 0),
+      random_(seed),
+      out_(out) {
+    if (rounds > 1) {
+        std::vector<int> once = levels_;
+        for (int r = 1; r < rounds; ++r) levels_.insert(levels_.end(), once.begin(), once.end());
+    }
     // QUILLAMON_AUTOPLAY_TRACE=1 prints every gesture on stderr, with the game time.
     const char* trace = std::getenv("QUILLAMON_AUTOPLAY_TRACE");
     trace_ = trace && *trace && *trace != '0';
@@ -105,6 +134,19 @@ void Autoplay::note(const std::string& what) {
     if (what != lastSeen_) lastChange_ = now_;
     lastSeen_ = what;
     if (trace_) std::fprintf(stderr, "autoplay %8.2f %s\n", now_, what.c_str());
+}
+
+void Autoplay::reportRound() {
+    if (!reportRounds_ || levelsPerRound_ == 0 || (levelIndex_ + 1) % levelsPerRound_ != 0) return;
+    size_t round = (levelIndex_ + 1) / levelsPerRound_;
+#ifdef __GLIBC__
+    // Memory freed but still held by the C library's heap is handed back first, so that the
+    // figure is what is in use and not how the heap happens to be cut up.
+    malloc_trim(0);
+#endif
+    long rss = statusKb("VmRSS"), peak = statusKb("VmHWM");
+    std::fprintf(out_, "round %zu rss_kb=%ld peak_kb=%ld\n", round, rss, peak);
+    std::fflush(out_);
 }
 
 void Autoplay::finish(int code, const std::string& line) {
@@ -331,6 +373,7 @@ bool Autoplay::followInvitation(double now) {
                           currentLevel(), scenesSeen_, now - startTime_);
             if (levelIndex_ + 1 < levels_.size()) {
                 std::fprintf(out_, "%s\n", line);
+                reportRound();
                 ++levelIndex_;
                 lastChange_ = now;
                 // The next level starts from the level screen, through the exit popup's yes.
@@ -342,6 +385,7 @@ bool Autoplay::followInvitation(double now) {
                 return true;
             }
             finish(0, line);
+            reportRound();
             return true;
         }
     }

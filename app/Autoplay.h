@@ -17,6 +17,10 @@
 // when the plan says the level is finished, or with
 // "autoplay: stuck in NAME" when for 60 s of game time the scene has not changed and nothing
 // new was done (the same gesture again and again is no progress).
+//
+// Given a number of rounds, it plays its levels that many times over in the one process and
+// after each round's last level prints "round N rss_kb=R peak_kb=P": the memory resident then
+// and the most resident so far, so that memory which grows from round to round shows.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +46,8 @@ class Autoplay {
     static constexpr double kStuckSeconds = 60.0;
     static constexpr int kHintTag = 101;
 
-    Autoplay(std::vector<int> levels, uint32_t seed, std::FILE* out = stdout);
+    // rounds 0: play the levels once and print no round lines.
+    Autoplay(std::vector<int> levels, uint32_t seed, std::FILE* out = stdout, int rounds = 0);
 
     // Once per frame, after the update, with the game time.
     void tick(double gameSeconds);
@@ -78,10 +83,14 @@ class Autoplay {
     void queueDrag(qe::Vec2 from, qe::Vec2 to, double seconds, double now);
     void pauseLikeAChild(double now);
     void finish(int code, const std::string& line);
+    // "round N rss_kb=R peak_kb=P" when the level just done ends a round.
+    void reportRound();
     void note(const std::string& what);
 
     std::vector<int> levels_;
     size_t levelIndex_ = 0;
+    size_t levelsPerRound_ = 0;
+    bool reportRounds_ = false;
     size_t pickBelow(size_t n);
     std::mt19937 random_;
     std::FILE* out_;

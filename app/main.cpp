@@ -28,8 +28,8 @@ class Game : public AppDelegate {
             platform::setHost(std::make_unique<platform::DesktopHost>([] { qe::requestQuit(); }));
 #endif
         if (options.autoplay())
-            autoplay_ =
-                std::make_unique<Autoplay>(options.autoplayLevels, options.seed.value_or(1));
+            autoplay_ = std::make_unique<Autoplay>(options.autoplayLevels, options.seed.value_or(1),
+                                                   stdout, options.rounds.value_or(0));
         return AppDelegate::configure(options);
     }
     void afterUpdate(double gameSeconds) override {

@@ -91,6 +91,17 @@ const std::vector<OptionInfo>& optionTable() {
              }
              return "";
          }},
+        {"rounds", "N",
+         "with --autoplay, play its levels N times (1 to 1000), printing memory after each round",
+         [](Options& o, const std::string& v) -> std::string {
+             int n = 0;
+             const char* end = v.data() + v.size();
+             auto r = std::from_chars(v.data(), end, n);
+             if (v.empty() || r.ec != std::errc() || r.ptr != end || n < 1 || n > 1000)
+                 return "needs a whole number from 1 to 1000";
+             o.rounds = n;
+             return "";
+         }},
         {"version", nullptr, "print the version and exit",
          [](Options& o, const std::string&) { return o.version = true, std::string(); }},
         {"help", nullptr, "show this help and exit",
@@ -151,6 +162,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         }
         if (result.options.help || result.options.version) return result;
     }
+    if (result.options.rounds && !result.options.autoplay())
+        result.error = "--rounds needs --autoplay";
     return result;
 }
 

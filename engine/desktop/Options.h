@@ -28,6 +28,7 @@ struct Options {
     std::string fadeFramesDir;        // "" = save no fade frames
     std::optional<double> quitAfter;  // seconds of game time, > 0
     std::vector<int> autoplayLevels;  // empty = no autoplay; "all" = {1, 2, 3, 4}
+    std::optional<int> rounds;        // --rounds: the autoplay plays its levels this many times
 
     bool autoplay() const { return !autoplayLevels.empty(); }
 };

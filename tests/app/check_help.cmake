@@ -3,7 +3,7 @@ execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE code OUTPUT_VARIABLE
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "--help exited with ${code}")
 endif()
-foreach(option --headless --fast --seed --data --assets --mute --frames --fade-frames --stats --quit-after --autoplay --version --help)
+foreach(option --headless --fast --seed --data --assets --mute --frames --fade-frames --stats --quit-after --autoplay --rounds --version --help)
   string(FIND "${out}" "${option}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "--help does not list ${option}:\n${out}")

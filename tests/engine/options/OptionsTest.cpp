@@ -54,6 +54,10 @@ TEST(Options, GoodCommandLines) {
          [](const Options& o) {
              return o.autoplayLevels == std::vector<int>{1, 2, 3, 4};
          }},
+        {{"--autoplay", "all", "--rounds", "20"},
+         [](const Options& o) { return o.rounds == 20 && o.autoplayLevels.size() == 4; }},
+        {{"--rounds=1", "--autoplay=2"}, [](const Options& o) { return o.rounds == 1; }},
+        {{"--autoplay=1"}, [](const Options& o) { return !o.rounds; }},
         {{"--help"}, [](const Options& o) { return o.help; }},
         {{"-h"}, [](const Options& o) { return o.help; }},
         // Help stops the parse: what follows it cannot turn it into an error.
@@ -114,6 +118,12 @@ TEST(Options, BadCommandLinesAreErrorsThatNameTheOption) {
         {{"--autoplay", "ALL"}, "--autoplay"},
         {{"--autoplay", "12"}, "--autoplay"},
         {{"--autoplay"}, "--autoplay"},
+        {{"--autoplay=1", "--rounds", "0"}, "--rounds"},
+        {{"--autoplay=1", "--rounds", "1001"}, "--rounds"},
+        {{"--autoplay=1", "--rounds", "-2"}, "--rounds"},
+        {{"--autoplay=1", "--rounds", "3x"}, "--rounds"},
+        {{"--autoplay=1", "--rounds"}, "--rounds"},
+        {{"--rounds", "3"}, "--autoplay"},  // rounds of nothing
         {{"--data"}, "--data"},
         {{"--data="}, "--data"},
         {{"--assets", "--mute"}, "--assets"},
@@ -177,9 +187,9 @@ TEST(Options, PageQueryTakesOnlyTheGameOptions) {
 TEST(Options, UsageListsEveryOptionOnItsOwnLine) {
     const std::string usage = qe::usageText("quillamon");
     EXPECT_EQ(usage.rfind("Usage: quillamon", 0), 0u);
-    for (const char* name :
-         {"--headless", "--fast", "--seed N", "--data DIR", "--assets DIR", "--mute",
-          "--frames DIR", "--quit-after S", "--autoplay LEVEL", "--version", "--help"}) {
+    for (const char* name : {"--headless", "--fast", "--seed N", "--data DIR", "--assets DIR",
+                             "--mute", "--frames DIR", "--quit-after S", "--autoplay LEVEL",
+                             "--rounds N", "--version", "--help"}) {
         size_t at = usage.find(std::string("\n  ") + name + " ");
         ASSERT_NE(at, std::string::npos) << name;
         // Every listed option is one the parser knows.
