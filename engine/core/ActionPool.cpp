@@ -9,14 +9,6 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QE_ACTION_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QE_ACTION_POOL_OFF 1
-#endif
-#endif
-
 namespace qe {
 
 #ifdef QE_ACTION_POOL_OFF

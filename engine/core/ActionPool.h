@@ -11,10 +11,24 @@
 
 #include <cstddef>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_ACTION_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QE_ACTION_POOL_OFF 1
+#endif
+#endif
+
 namespace qe {
 
 class ActionPool {
   public:
+#ifdef QE_ACTION_POOL_OFF
+    static constexpr bool kPooled = false;
+#else
+    static constexpr bool kPooled = true;
+#endif
+
     static void* allocate(size_t bytes);
     static void release(void* p, size_t bytes) noexcept;
 
