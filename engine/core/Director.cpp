@@ -203,8 +203,13 @@ void Director::mainLoop(double realSeconds) {
     stepFrame(dt);
     frameDrawn_ =
         drawFilter_ ? drawFilter_(*this) : drawEvery_ <= 1 || totalFrames_ % drawEvery_ == 0;
+    frameMeasured_ = false;
     if (frameDrawn_) {
         drawFrame();
+    } else if (measureFill_ && runningScene()) {
+        queue_.truncate(queueScene());
+        frameMeasured_ = true;
+        if (!queue_.emptyQueue()) backend_->execute(queue_);
     } else if (!queue_.emptyQueue()) {
         // Work queued outside a visit (drawing into render targets) still runs on time.
         backend_->execute(queue_);
@@ -289,6 +294,12 @@ void Director::dispatchKey(KeyCode key, bool pressed) {
 void Director::drawFrame() {
     ++drawnFrames_;
     backend_->beginFrame();
+    queueScene();
+    backend_->execute(queue_);
+    backend_->endFrame();
+}
+
+size_t Director::queueScene() {
     // Commands queued since the last frame (drawing into a render target from a touch handler)
     // stay in front of the scene's own and run first.
     Scene* s = runningScene();
@@ -307,9 +318,11 @@ void Director::drawFrame() {
         queue_.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), q);
     }
     queue_.cullHidden(visibleSize(), firstSceneCommand);
-    if (measureFill_) lastFill_ = screensFilled(queue_, firstSceneCommand, visibleSize());
-    backend_->execute(queue_);
-    backend_->endFrame();
+    if (measureFill_) {
+        lastFill_ = screensFilled(queue_, firstSceneCommand, visibleSize());
+        lastDrawCalls_ = drawCallsOf(queue_);
+    }
+    return firstSceneCommand;
 }
 
 void Director::setRenderBackend(std::shared_ptr<RenderBackend> backend) {

@@ -81,6 +81,9 @@ class Director {
     }
     // Whether the frame of the last step was drawn.
     bool frameDrawn() const { return frameDrawn_; }
+    // Whether the last step's frame was drawn or, with setMeasureFill on, queued and measured
+    // without being drawn.
+    bool frameMeasured() const { return frameDrawn_ || frameMeasured_; }
     // The last step changed nothing on screen: no fade, no scene change, no input since the
     // step before, no queued work, and the scene ran no action, update or timer.
     bool lastFrameQuiet() const { return quiet_; }
@@ -117,10 +120,13 @@ class Director {
     // ---- Rendering ----
     // Visits the top scene (and the fade overlay) into the render queue and executes it.
     void drawFrame();
-    // When on, each drawn frame measures the screens of pixels its scene's quads fill
-    // (engine/core/FillMeter.h); lastFill() is the newest figure.
+    // When on, every frame measures the screens of pixels its scene's quads fill and the draw
+    // calls its queue takes (engine/core/FillMeter.h); lastFill() and lastDrawCalls() are the
+    // newest figures. A frame the draw filter leaves out is queued and measured all the same,
+    // then its scene's commands are dropped instead of drawn: the figures need no GPU work.
     void setMeasureFill(bool on) { measureFill_ = on; }
     double lastFill() const { return lastFill_; }
+    size_t lastDrawCalls() const { return lastDrawCalls_; }
     // Null restores the built-in NullRenderBackend.
     void setRenderBackend(std::shared_ptr<RenderBackend> backend);
     RenderBackend& renderBackend() { return *backend_; }
@@ -142,6 +148,9 @@ class Director {
     void enterScene(Scene* s);
     void exitScene(Scene* s);
     void stepFrame(double dt);
+    // Visits the scene and the fade overlay into the queue, leaves out what cannot be seen and
+    // measures the result; returns the index of the scene's first command.
+    size_t queueScene();
 
     std::vector<std::shared_ptr<Scene>> stack_;
     struct Fade {
@@ -158,11 +167,13 @@ class Director {
     unsigned drawEvery_ = 1;
     std::function<bool(const Director&)> drawFilter_;
     bool frameDrawn_ = false;
+    bool frameMeasured_ = false;
     bool quiet_ = false;
     bool stirred_ = true;  // input or a scene change since the last step
     bool measureFill_ = false;
     bool releaseTextures_ = false;
     double lastFill_ = 0;
+    size_t lastDrawCalls_ = 0;
     bool skipNextRealDelta_ = false;
     double totalTime_ = 0;
     uint64_t totalFrames_ = 0;

@@ -87,4 +87,37 @@ void FillRecord::add(size_t drawCalls, double fill, bool fading) {
     }
 }
 
+size_t drawCallsOf(const RenderQueue& queue) {
+    size_t calls = 0;
+    const QuadCommand* run = nullptr;
+    size_t runEnd = 0;
+    size_t runQuads = 0;
+    auto endRun = [&] {
+        if (run && runQuads > 0 && (run->shader == ShaderKind::Solid || run->texture))
+            calls += (runQuads + kMaxQuadsPerDraw - 1) / kMaxQuadsPerDraw;
+        run = nullptr;
+        runQuads = 0;
+    };
+    for (const RenderCommand& c : queue.commands()) {
+        if (c.kind != RenderCommand::Kind::Quads) {
+            endRun();
+            continue;
+        }
+        const QuadCommand& q = c.quads;
+        if (q.quadCount == 0 || q.firstQuad + q.quadCount > queue.quads().size()) continue;
+        if (run && run->texture == q.texture && run->shader == q.shader && run->blend == q.blend &&
+            runEnd == q.firstQuad) {
+            runQuads += q.quadCount;
+            runEnd += q.quadCount;
+            continue;
+        }
+        endRun();
+        run = &q;
+        runQuads = q.quadCount;
+        runEnd = q.firstQuad + q.quadCount;
+    }
+    endRun();
+    return calls;
+}
+
 }  // namespace qe

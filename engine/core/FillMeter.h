@@ -17,6 +17,14 @@ double clippedQuadArea(const Quad& quad, Size screen);
 // nothing). 0 for an empty screen.
 double screensFilled(const RenderQueue& queue, size_t firstCommand, Size screen);
 
+// Quads one draw call can take: 16-bit indices address 65536 vertices.
+constexpr size_t kMaxQuadsPerDraw = 16384;
+
+// The draw calls a renderer makes for the whole queue: consecutive quad commands with the same
+// texture, shader and blend whose quads follow one another are one call, up to
+// kMaxQuadsPerDraw quads; empty commands and textured ones without a texture draw nothing.
+size_t drawCallsOf(const RenderQueue& queue);
+
 // The largest figures of the frames of one stretch (a scene), steady and during fades apart.
 struct FillRecord {
     unsigned long frames = 0;

@@ -439,4 +439,16 @@ void NullRenderBackend::execute(RenderQueue& queue) {
     }
 }
 
+void RenderQueue::truncate(size_t firstCommand) {
+    if (firstCommand >= commands_.size()) return;
+    size_t firstQuad = quads_.size();
+    for (size_t i = firstCommand; i < commands_.size(); ++i) {
+        const RenderCommand& c = commands_[i];
+        if (c.kind == RenderCommand::Kind::Quads)
+            firstQuad = std::min(firstQuad, c.quads.firstQuad);
+    }
+    commands_.resize(firstCommand);
+    quads_.resize(firstQuad);
+}
+
 }  // namespace qe

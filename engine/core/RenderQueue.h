@@ -174,6 +174,8 @@ class RenderQueue {
     const std::vector<RenderCommand>& commands() const { return commands_; }
     const std::vector<Quad>& quads() const { return quads_; }
     bool emptyQueue() const { return commands_.empty(); }
+    // Drops the commands from `firstCommand` on (and their quads).
+    void truncate(size_t firstCommand);
     void clear() {
         commands_.clear();
         quads_.clear();

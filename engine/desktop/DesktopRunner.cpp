@@ -347,12 +347,12 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     FrameRecorder frames(options.framesDir);
     FadeRecorder fades(options.fadeFramesDir);
     // Nobody watches a fast headless run: the scene is drawn only for the pictures --frames
-    // saves (or the figures --stats prints). --fade-frames also draws every frame of a fade and
-    // every sixth frame between fades, for the picture before each fade. Render targets and
-    // read-backs are queued work, which runs every frame.
-    // A frame that begins while a fade runs is drawn whole, the one where it ends included.
+    // saves (--stats measures the other frames without drawing them). --fade-frames also draws
+    // every frame of a fade and every sixth frame between fades, for the picture before each fade.
+    // Render targets and read-backs are queued work, which runs every frame. A frame that begins
+    // while a fade runs is drawn whole, the one where it ends included.
     bool fadeAtFrameStart = false;
-    if (options.headless && options.fast && !options.stats) {
+    if (options.headless && options.fast) {
         const bool fadeFrames = fades.enabled();
         director.setDrawFilter([&frames, &fadeAtFrameStart, fadeFrames](const Director& d) {
             return frames.wantsFrame(d) ||
@@ -391,7 +391,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         app.afterUpdate(director.totalTime());
         frames.afterFrame(app.runningSceneName(), director, *gl);
         fades.afterFrame(app.runningSceneName(), director, *gl);
-        stats.afterFrame(app.runningSceneName(), director, *gl);
+        stats.afterFrame(app.runningSceneName(), director);
         if (!options.headless && director.frameDrawn()) window.context.swap();
         if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
         // Without --fast a run keeps the pace of real time: a headless one as a window with

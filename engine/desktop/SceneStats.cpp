@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "engine/core/Director.h"
-#include "engine/render/GLRenderBackend.h"
 
 namespace qe {
 
@@ -16,8 +15,7 @@ std::string SceneStats::line(const std::string& name, const FillRecord& r) {
     return text;
 }
 
-void SceneStats::afterFrame(const std::string& sceneName, const Director& director,
-                            GLRenderBackend& backend) {
+void SceneStats::afterFrame(const std::string& sceneName, const Director& director) {
     if (!enabled_) return;
     const void* scene = director.runningScene();
     if (scene != scene_) {
@@ -25,8 +23,8 @@ void SceneStats::afterFrame(const std::string& sceneName, const Director& direct
         scene_ = scene;
         name_ = sceneName;
     }
-    if (!scene_ || !director.frameDrawn()) return;
-    record_.add(backend.stats().drawCalls, director.lastFill(), director.isFading());
+    if (!scene_ || !director.frameMeasured()) return;
+    record_.add(director.lastDrawCalls(), director.lastFill(), director.isFading());
 }
 
 void SceneStats::finish() {

@@ -9,13 +9,14 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/FillMeter.h"
 
 namespace qe {
 
 namespace {
 
-// 16-bit indices (plain ES 2) address 65536 vertices: 16384 quads per draw call.
-constexpr size_t kMaxQuadsPerDraw = 16384;
+// 16-bit indices (plain ES 2) address 65536 vertices: kMaxQuadsPerDraw quads per draw call
+// (engine/core/FillMeter.h, which counts the calls a queue takes).
 
 const char* kVertexShader = R"(
 attribute vec2 a_position;

@@ -2,7 +2,7 @@
 # exactly its level's chain of scenes, show what each finishing step did (something placed on the
 # candy, bites taken, the pictures saved) and print its done line.
 file(REMOVE_RECURSE "${DATA}")
-# With FILL set, every frame is drawn and each scene's fill (screens of pixels per frame) must stay
+# With FILL set, every frame is measured (--stats) and each scene's fill (screens of pixels per frame) must stay
 # within the goal: 2.0 steady and 3.0 during fades, or the ceiling of a scene that cannot reach
 # it (a full-screen dimming or flash over the whole scene).
 set(stats_option)

@@ -386,3 +386,42 @@ TEST(DirectorStack, QuietFramesAreTheOnesWhereNothingHappened) {
         EXPECT_TRUE(d.lastFrameQuiet()) << s.what << ": quiet again once it is over";
     }
 }
+
+// --stats in a fast run: frames nobody needs are queued and measured, never drawn, while work
+// queued outside the visit (a render target's drawing) still runs.
+TEST(DirectorStack, MeasuredFramesAreCountedButNotDrawn) {
+    TestDriver drv;
+    auto s = Scene::create();
+    s->addChild(LayerColor::create({255, 0, 0, 255}));
+    drv.run(s);
+    Director& d = drv.director();
+    d.setMeasureFill(true);
+    drv.step();
+    EXPECT_TRUE(d.frameDrawn());
+    EXPECT_NEAR(d.lastFill(), 1.0, 1e-6);
+    EXPECT_EQ(d.lastDrawCalls(), 1u);
+
+    const size_t drawn = drv.backend().framesDrawn();
+    const size_t quadsBefore = drv.backend().lastFrameQuads().size();
+    d.setDrawFilter([](const Director&) { return false; });
+    Quad dot;
+    dot.bl = {0, 0, {0, 0, 255, 255}, 0, 1};
+    dot.br = {10, 0, {0, 0, 255, 255}, 1, 1};
+    dot.tl = {0, 10, {0, 0, 255, 255}, 0, 0};
+    dot.tr = {10, 10, {0, 0, 255, 255}, 1, 0};
+    d.renderQueue().addQuad(nullptr, ShaderKind::Solid, BlendFunc::additive(), dot);
+    drv.step();
+    EXPECT_FALSE(d.frameDrawn());
+    EXPECT_TRUE(d.frameMeasured());
+    EXPECT_EQ(drv.backend().framesDrawn(), drawn);
+    ASSERT_EQ(drv.backend().lastFrameQuads().size(), quadsBefore + 1);  // only the queued dot
+    EXPECT_EQ(drv.backend().lastFrameQuads().back().bl.color.b, 255);
+    EXPECT_TRUE(d.renderQueue().emptyQueue());
+    EXPECT_NEAR(d.lastFill(), 1.0, 1e-6);  // the scene's own quads
+    EXPECT_EQ(d.lastDrawCalls(), 2u);      // the dot's call and the scene's
+
+    d.setMeasureFill(false);
+    drv.step();
+    EXPECT_FALSE(d.frameMeasured());
+    d.setDrawFilter(nullptr);
+}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace qe;
 
@@ -70,3 +72,51 @@ TEST(FillMeter, RecordKeepsSteadyAndFadeMaximaApart) {
 }
 
 }  // namespace
+
+TEST(FillMeter, DrawCallsAreRunsOfOneTextureShaderAndBlend) {
+    Texture a, b;
+    const Quad q = box(100, 100, 50, 50);
+    const BlendFunc normal = BlendFunc::premultiplied();
+    struct Case {
+        const char* what;
+        std::function<void(RenderQueue&)> fill;
+        size_t calls;
+    } cases[] = {
+        {"an empty queue", [](RenderQueue&) {}, 0},
+        {"one texture, then another, then the first again",
+         [&](RenderQueue& r) {
+             r.addQuad(&a, ShaderKind::Textured, normal, q);
+             r.addQuad(&b, ShaderKind::Textured, normal, q);
+             r.addQuad(&a, ShaderKind::Textured, normal, q);
+         },
+         3},
+        {"the same texture with another blend",
+         [&](RenderQueue& r) {
+             r.addQuad(&a, ShaderKind::Textured, normal, q);
+             r.addQuad(&a, ShaderKind::Textured, BlendFunc::additive(), q);
+         },
+         2},
+        {"a state change between quads of one texture",
+         [&](RenderQueue& r) {
+             r.addQuad(&a, ShaderKind::Textured, normal, q);
+             r.setColorMask(true, true, true, false);
+             r.addQuad(&a, ShaderKind::Textured, normal, q);
+         },
+         2},
+        {"more quads than one call takes",
+         [&](RenderQueue& r) {
+             std::vector<Quad> many(kMaxQuadsPerDraw + 1, q);
+             r.addQuads(&a, ShaderKind::Textured, normal, many.data(), many.size());
+         },
+         2},
+        {"a textured quad without a texture draws nothing",
+         [&](RenderQueue& r) { r.addQuad(nullptr, ShaderKind::Textured, normal, q); }, 0},
+        {"solid quads need no texture",
+         [&](RenderQueue& r) { r.addQuad(nullptr, ShaderKind::Solid, normal, q); }, 1},
+    };
+    for (const Case& c : cases) {
+        RenderQueue queue;
+        c.fill(queue);
+        EXPECT_EQ(drawCallsOf(queue), c.calls) << c.what;
+    }
+}
