@@ -133,10 +133,10 @@ int footprint(float t, int size, int out[2]) {
 Answer spriteCovers(const qe::Sprite& sprite, qe::Vec2 p) {
     const qe::Texture* texture = sprite.texture().get();
     // Other blends (erasing, additive) are left to the read-back.
-    if (!texture || !texture->alphaMask || texture->flippedY ||
-        sprite.blendFunc() != qe::BlendFunc::premultiplied())
+    if (!texture || texture->flippedY || sprite.blendFunc() != qe::BlendFunc::premultiplied() ||
+        !texture->mask())
         return Answer::Unknown;
-    const qe::AlphaMask& mask = *texture->alphaMask;
+    const qe::AlphaMask& mask = *texture->mask();
     if (mask.width() != texture->pixelWidth || mask.height() != texture->pixelHeight)
         return Answer::Unknown;
     qe::Size size = sprite.contentSize();

@@ -220,6 +220,7 @@ void Director::mainLoop(double realSeconds) {
         releaseTextures_ = false;
         textureSource_->releaseUnused();
     }
+    textureSource_->afterFrame();
 }
 
 void Director::stepFrame(double dt) {

@@ -61,7 +61,8 @@ bool fullAlpha(const Quad& q) {
 // What the texture (null: a solid colour) shows of every pixel it covers is opaque.
 bool opaqueSource(const Texture* texture, ShaderKind shader) {
     if (shader == ShaderKind::Solid) return true;
-    return texture && !texture->flippedY && texture->coverage.known && texture->coverage.opaque;
+    return texture && !texture->flippedY && texture->pictureCoverage().known &&
+           texture->pictureCoverage().opaque;
 }
 
 bool allOpaque(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad* q,
@@ -77,6 +78,8 @@ bool allOpaque(const Texture* texture, ShaderKind shader, BlendFunc blend, const
 void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend,
                            const Quad* q, size_t n) {
     if (n == 0) return;
+    // Pictures load lazily: what is drawn needs its pixels now.
+    if (texture) texture->ensurePixels();
     const bool opaque = allOpaque(texture, shader, blend, q, n);
     if (!commands_.empty()) {
         RenderCommand& last = commands_.back();
@@ -158,10 +161,11 @@ Box occluded(const QuadCommand& c, const Quad& q) {
     const Box whole = bounds(q);
     if (c.shader == ShaderKind::Solid) return whole;
     const Texture* t = c.texture;
-    if (!t || t->flippedY || !t->coverage.known || t->pixelWidth <= 0 || t->pixelHeight <= 0)
+    if (!t || t->flippedY || !t->pictureCoverage().known || t->pixelWidth <= 0 ||
+        t->pixelHeight <= 0)
         return none;
     if (!(q.bl.u < q.br.u && q.bl.v > q.tl.v)) return none;
-    const PixelBox& s = t->coverage.solid;
+    const PixelBox& s = t->pictureCoverage().solid;
     if (s.empty()) return none;
     const float tw = float(t->pixelWidth), th = float(t->pixelHeight);
     // The texels the quad shows, and those of them whose filtered colour is opaque: linear

@@ -1,6 +1,10 @@
 #include "engine/core/SizeOnlyTextureSource.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -23,11 +27,24 @@ void SizeOnlyTextureSource::clear() {
 
 bool SizeOnlyTextureSource::readPngSize(const std::string& path, int& width, int& height) {
     if (path.empty()) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // Non-blocking and only a regular file: a FIFO or a device under a picture's name must not
+    // stop the game.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     unsigned char h[24];
-    size_t n = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
+    size_t n = 0;
+    while (n < sizeof h) {
+        ssize_t got = ::read(fd, h + n, sizeof h - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += size_t(got);
+    }
+    ::close(fd);
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (n < sizeof h || std::memcmp(h, sig, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
         return false;

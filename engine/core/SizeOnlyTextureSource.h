@@ -26,7 +26,8 @@ class SizeOnlyTextureSource : public TextureSource {
     // Forgets every texture loaded so far.
     void clear();
 
-    // Width and height from a PNG's IHDR chunk; false when the file is missing or not a PNG.
+    // Width and height from a PNG's IHDR chunk; false when the file is missing, not a regular
+    // file or not a PNG.
     static bool readPngSize(const std::string& path, int& width, int& height);
 
   private:

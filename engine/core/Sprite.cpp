@@ -113,7 +113,7 @@ bool drawsNothing(const Texture& t, BlendFunc b, uint8_t opacity) {
 }  // namespace
 
 bool Sprite::trimmable() const {
-    if (!texture_ || !texture_->coverage.known || !texture_->premultiplied) return false;
+    if (!texture_ || !texture_->pictureCoverage().known || !texture_->premultiplied) return false;
     // Only blends that leave the screen as it is under a transparent pixel (colour and alpha
     // 0 on a premultiplied picture) may skip those pixels.
     return blend_.dst == blend::OneMinusSrcAlpha || blend_.dst == blend::One ||
@@ -123,7 +123,7 @@ bool Sprite::trimmable() const {
 Rect Sprite::shownRect() const {
     const Rect& r = textureRect_;
     if (!trimmable()) return r;
-    const PixelBox& s = texture_->coverage.shown;
+    const PixelBox& s = texture_->pictureCoverage().shown;
     if (s.empty()) return Rect();
     // One pixel of margin: linear filtering reaches half a pixel beyond the shown ones.
     const float x0 = std::max(r.minX(), float(s.x0 - 1)), x1 = std::min(r.maxX(), float(s.x1 + 1));
@@ -138,7 +138,7 @@ void Sprite::draw(RenderQueue& queue, const Affine& nodeToWorld) {
     if (drawsNothing(*texture_, blend_, opacity())) return;
     const Rect shown = shownRect();
     if (shown.empty()) return;
-    const auto& parts = texture_->coverage.parts;
+    const auto& parts = texture_->pictureCoverage().parts;
     // Pieces meet edge to edge only on the screen's axes, where no pixel falls between them.
     const bool straight = nodeToWorld.b == 0.f && nodeToWorld.c == 0.f;
     if (parts.empty() || !straight || !trimmable()) {

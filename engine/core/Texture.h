@@ -13,6 +13,17 @@
 
 namespace qe {
 
+struct Texture;
+
+// Where a picture's pixels come from when they are decoded on first use (see TextureCache).
+class PixelSource {
+  public:
+    virtual ~PixelSource() = default;
+    // Decodes the picture and fills `texture` (GPU name, alpha mask; a placeholder when the
+    // file turns out broken). Called once, on the GL thread.
+    virtual void provide(Texture& texture) = 0;
+};
+
 // The render module's backend makes and deletes the GPU objects: a Texture it hands out deletes
 // them when the last holder lets go, or loses them (glName 0) when the backend shuts down first.
 struct Texture : std::enable_shared_from_this<Texture> {
@@ -25,12 +36,35 @@ struct Texture : std::enable_shared_from_this<Texture> {
     bool premultiplied = true;
     bool flippedY = false;  // render-target textures are stored upside down
     // Taken from the decoded pixels of pictures (not render targets); null when there is none.
+    // Use mask(): a picture not decoded yet has none until it is.
     std::shared_ptr<const AlphaMask> alphaMask;
     // Measured from the same pixels: what the picture shows and where it is wholly opaque
     // (sprites trim to the first, the render queue hides what lies under the second).
+    // Use pictureCoverage(): like the mask, it is measured when the picture is decoded.
     PictureCoverage coverage;
+    // Set while a picture's pixels wait to be decoded: until then only its size is known (from
+    // the file's header), glName is 0, alphaMask null and coverage unknown.
+    std::shared_ptr<PixelSource> pixelSource;
 
     Size size() const { return {float(pixelWidth), float(pixelHeight)}; }
+    bool decoded() const { return !pixelSource; }
+    // Decodes and uploads the pixels now if that has not happened yet: the first draw (a quad
+    // queued from it) or the first read of the mask does it. A Texture is always made mutable
+    // (shared_ptr<Texture>); const holders may still ask for what it shows.
+    void ensurePixels() const {
+        if (!pixelSource) return;
+        auto& self = const_cast<Texture&>(*this);
+        std::shared_ptr<PixelSource> source = std::move(self.pixelSource);
+        source->provide(self);
+    }
+    const AlphaMask* mask() const {
+        ensurePixels();
+        return alphaMask.get();
+    }
+    const PictureCoverage& pictureCoverage() const {
+        ensurePixels();
+        return coverage;
+    }
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
@@ -44,6 +78,9 @@ class TextureSource {
     virtual TexturePtr load(const std::string& fileName) = 0;
     // Lets go of the pictures nobody but the source holds (a scene has left).
     virtual void releaseUnused() {}
+    // Once at the end of every frame, on the GL thread: work spread over frames (uploading
+    // pictures decoded in the background) happens here.
+    virtual void afterFrame() {}
 };
 
 }  // namespace qe

@@ -308,10 +308,16 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     std::string error;
     if (options.headless) {
         keepDriverCacheOff();
-        if (headless.create(kDesignWidth, kDesignHeight))
+        if (headless.create(kDesignWidth, kDesignHeight)) {
             gl = &headless.renderer();
-        else
+            // A fast run that saves no frame draws only its render targets: the pictures they
+            // use are decoded when drawn, and no other is worth decoding ahead.
+            if (options.fast && !options.stats && options.framesDir.empty() &&
+                options.fadeFramesDir.empty())
+                headless.textures().setDecodeAhead(false);
+        } else {
             error = headless.error();
+        }
     } else if (window.open(error)) {
         int frameW = 0, frameH = 0;
         window.drawableSize(frameW, frameH);
@@ -387,6 +393,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         double real = std::chrono::duration<double>(now - last).count();
         last = now;
         fadeAtFrameStart = director.isFading();
+        stats.beforeFrame();
         director.mainLoop(real);
         app.afterUpdate(director.totalTime());
         frames.afterFrame(app.runningSceneName(), director, *gl);

@@ -213,19 +213,25 @@ void GLRenderBackend::shutdown() {
     if (gActive == this) gActive = nullptr;
 }
 
-TexturePtr GLRenderBackend::adopt(const std::string& name, int width, int height, uint32_t texture,
-                                  uint32_t framebuffer) {
-    std::weak_ptr<Link> link = link_;
-    TexturePtr t(new Texture, [link](Texture* tex) {
-        if (auto l = link.lock()) l->backend->release(tex);
-        delete tex;
-    });
+void GLRenderBackend::TextureDeleter::operator()(Texture* texture) const {
+    if (auto l = link.lock()) l->backend->release(texture);
+    delete texture;
+}
+
+TexturePtr GLRenderBackend::createEmptyTexture(const std::string& name, int width, int height) {
+    TexturePtr t(new Texture, TextureDeleter{link_});
     t->name = name;
     t->pixelWidth = width;
     t->pixelHeight = height;
+    t->premultiplied = true;
+    return t;
+}
+
+TexturePtr GLRenderBackend::adopt(const std::string& name, int width, int height, uint32_t texture,
+                                  uint32_t framebuffer) {
+    TexturePtr t = createEmptyTexture(name, width, height);
     t->glName = texture;
     t->glFramebuffer = framebuffer;
-    t->premultiplied = true;
     live_[texture] = t.get();
     return t;
 }
@@ -250,23 +256,47 @@ void GLRenderBackend::release(Texture* t) {
     t->glName = t->glFramebuffer = 0;
 }
 
-TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& image) {
-    if (!initialised() || image.empty()) return nullptr;
-    if (image.width > maxTextureSize_ || image.height > maxTextureSize_) return nullptr;
-    flush();
+namespace {
+GLuint uploadPixels(const Image& image) {
     GLuint tex = 0;
     glGenTextures(1, &tex);
-    if (!tex) return nullptr;
+    if (!tex) return 0;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
-    boundTexture_ = tex;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());
+    return tex;
+}
+}  // namespace
+
+TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& image) {
+    if (!initialised() || image.empty()) return nullptr;
+    if (image.width > maxTextureSize_ || image.height > maxTextureSize_) return nullptr;
+    flush();
+    GLuint tex = uploadPixels(image);
+    if (!tex) return nullptr;
+    boundTexture_ = tex;
     return adopt(name, image.width, image.height, tex, 0);
+}
+
+bool GLRenderBackend::upload(Texture& texture, const Image& image) {
+    if (!initialised() || image.empty() || texture.glName != 0) return false;
+    // Only a texture this backend made deletes its GL object through it.
+    auto* deleter = std::get_deleter<TextureDeleter>(texture.shared_from_this());
+    if (!deleter || deleter->link.lock() != link_) return false;
+    if (image.width != texture.pixelWidth || image.height != texture.pixelHeight) return false;
+    if (image.width > maxTextureSize_ || image.height > maxTextureSize_) return false;
+    flush();
+    GLuint tex = uploadPixels(image);
+    if (!tex) return false;
+    boundTexture_ = tex;
+    texture.glName = tex;
+    live_[tex] = &texture;
+    return true;
 }
 
 TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int width, int height) {

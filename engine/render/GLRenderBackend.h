@@ -77,6 +77,12 @@ class GLRenderBackend : public RenderBackend {
     // Resources. A texture from premultiplied pixels (linear, clamp to the edge), null when the
     // GPU refuses it.
     TexturePtr createTexture(const std::string& name, const Image& premultiplied);
+    // A texture of this size with no pixels yet (glName 0), deleted through this backend once
+    // upload() has given it some: pictures that are decoded on first use.
+    TexturePtr createEmptyTexture(const std::string& name, int width, int height);
+    // Gives `texture` (from createEmptyTexture, no GL name yet) these premultiplied pixels, of
+    // its size; false when the GPU refuses them.
+    bool upload(Texture& texture, const Image& premultiplied);
     // An RGBA8 render target: a texture (flippedY, premultiplied) with its framebuffer, cleared
     // to transparent; null when the framebuffer cannot be made.
     TexturePtr createRenderTarget(const std::string& name, int width, int height);
@@ -134,6 +140,10 @@ class GLRenderBackend : public RenderBackend {
     void drawBatch(const Batch& batch);
     void forgetCachedState();
     void applyDesignSize(Size size);
+    struct TextureDeleter {
+        std::weak_ptr<Link> link;
+        void operator()(Texture* texture) const;
+    };
     TexturePtr adopt(const std::string& name, int width, int height, uint32_t texture,
                      uint32_t framebuffer);
     void release(Texture* texture);

@@ -1,8 +1,13 @@
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/base/Log.h"
 #include "engine/core/AlphaMask.h"
 #include "engine/core/Director.h"
+#include "engine/core/PictureCoverage.h"
+#include "engine/core/SizeOnlyTextureSource.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/services/Engine.h"
 
@@ -33,30 +38,73 @@ Image TextureCache::placeholderImage(int width, int height) {
     return image;
 }
 
-TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
-    premultiplyAlpha(image);
-    // The mask is taken from the straight-alpha picture once, here, so the pixel-exact touch
-    // test never has to read the GPU back.
-    std::shared_ptr<const AlphaMask> mask =
-        AlphaMask::fromRgba(image.rgba.data(), image.width, image.height);
-    const PictureCoverage coverage = measureCoverage(image.rgba.data(), image.width, image.height);
-    // Without a renderer (tests with no GPU) there is no context to upload to: the texture
-    // carries only its size.
-    if (GLRenderBackend* backend = GLRenderBackend::active()) {
-        if (TexturePtr t = backend->createTexture(name, image)) {
-            t->alphaMask = mask;
-            t->coverage = coverage;
-            return t;
-        }
-        logf(LogLevel::Warn, "picture %s (%d x %d) cannot be uploaded", name.c_str(), image.width,
-             image.height);
-    }
+namespace {
+// A texture with no pixels yet: one the active renderer can upload to later, or (with no
+// renderer) one that only carries its size.
+TexturePtr emptyTexture(const std::string& name, int width, int height) {
+    if (GLRenderBackend* backend = GLRenderBackend::active())
+        return backend->createEmptyTexture(name, width, height);
     auto t = std::make_shared<Texture>();
     t->name = name;
-    t->pixelWidth = image.width;
-    t->pixelHeight = image.height;
-    t->alphaMask = mask;
-    t->coverage = coverage;
+    t->pixelWidth = width;
+    t->pixelHeight = height;
+    return t;
+}
+
+// Decodes a picture's file when the texture first needs its pixels: the background job's
+// result when there is one, else the file decoded now.
+class FilePixels : public PixelSource {
+  public:
+    FilePixels(std::string path, PictureDecoder::JobPtr job)
+        : path_(std::move(path)), job_(std::move(job)) {}
+    void provide(Texture& texture) override {
+        DecodedPicture picture = job_ ? PictureDecoder::take(job_) : decodePictureFile(path_);
+        if (picture.ok && (picture.pixels.width != texture.pixelWidth ||
+                           picture.pixels.height != texture.pixelHeight)) {
+            picture.ok = false;
+            picture.error = "its size changed since it was loaded";
+        }
+        if (!picture.ok)
+            warnOnce("texture:" + texture.name,
+                     "picture %s cannot be read (%s); drawing a placeholder",
+                     printable(path_).c_str(), printable(picture.error).c_str());
+        TextureCache::attachPixels(texture, std::move(picture));
+    }
+
+  private:
+    std::string path_;
+    PictureDecoder::JobPtr job_;
+};
+}  // namespace
+
+void TextureCache::attachPixels(Texture& texture, DecodedPicture picture) {
+    if (!picture.ok) {
+        picture.pixels = placeholderImage(texture.pixelWidth, texture.pixelHeight);
+        picture.mask = AlphaMask::fromRgba(picture.pixels.rgba.data(), picture.pixels.width,
+                                           picture.pixels.height);
+        texture.placeholder = true;
+    }
+    // The mask is kept in memory so the pixel-exact touch test never reads the GPU back.
+    texture.alphaMask = std::move(picture.mask);
+    texture.coverage =
+        measureCoverage(picture.pixels.rgba.data(), picture.pixels.width, picture.pixels.height);
+    // Without a renderer (tests with no GPU) there is no context to upload to: the texture
+    // carries only its size and mask.
+    if (GLRenderBackend* backend = GLRenderBackend::active()) {
+        if (!backend->upload(texture, picture.pixels))
+            logf(LogLevel::Warn, "picture %s (%d x %d) cannot be uploaded", texture.name.c_str(),
+                 picture.pixels.width, picture.pixels.height);
+    }
+}
+
+TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
+    DecodedPicture picture;
+    picture.mask = AlphaMask::fromRgba(image.rgba.data(), image.width, image.height);
+    premultiplyAlpha(image);
+    picture.pixels = std::move(image);
+    picture.ok = true;
+    TexturePtr t = emptyTexture(name, picture.pixels.width, picture.pixels.height);
+    attachPixels(*t, std::move(picture));
     return t;
 }
 
@@ -78,22 +126,66 @@ TexturePtr TextureCache::load(const std::string& fileName) {
     if (it != textures_.end()) return it->second;
 
     std::string path = resolver_ ? resolver_(fileName) : fileName;
-    Image image;
-    std::string error;
     TexturePtr texture;
+    int width = 0, height = 0;
     if (path.empty()) {
         warnOnce("texture:" + fileName, "picture %s is missing; drawing a placeholder",
                  printable(fileName).c_str());
-    } else if (!loadPngFile(path, image, &error)) {
-        warnOnce("texture:" + fileName, "picture %s cannot be read (%s); drawing a placeholder",
-                 printable(path).c_str(), printable(error).c_str());
+    } else if (!SizeOnlyTextureSource::readPngSize(path, width, height) || width > 8192 ||
+               height > 8192) {
+        // Not even a header: decode it now for the reason.
+        DecodedPicture picture = decodePictureFile(path);
+        if (picture.ok) {
+            texture = emptyTexture(fileName, picture.pixels.width, picture.pixels.height);
+            attachPixels(*texture, std::move(picture));
+        } else {
+            warnOnce("texture:" + fileName, "picture %s cannot be read (%s); drawing a placeholder",
+                     printable(path).c_str(), printable(picture.error).c_str());
+        }
     } else {
-        texture = createTexture(fileName, std::move(image));
+        texture = emptyTexture(fileName, width, height);
+        PictureDecoder::JobPtr job;
+        if (decodeAhead_) {
+            if (!decoder_) decoder_ = std::make_unique<PictureDecoder>();
+            job = decoder_->submit(path);
+            ahead_.emplace_back(texture, job);
+        }
+        texture->pixelSource = std::make_shared<FilePixels>(path, std::move(job));
     }
     if (!texture) texture = makePlaceholder(fileName);
     // Placeholders are cached too, so a missing name costs one lookup, not a disk access a frame.
     textures_[fileName] = texture;
     return texture;
+}
+
+void TextureCache::setDecodeAhead(bool on) {
+    decodeAhead_ = on;
+}
+
+void TextureCache::afterFrame() {
+    if (ahead_.empty()) return;
+    // Where no worker runs, this frame decodes one picture itself.
+    if (decoder_ && decoder_->threads() == 0) decoder_->runOne();
+    // A slice per frame: uploads of a few milliseconds, at least one picture.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto budget = std::chrono::microseconds(3000);
+    size_t done = 0;
+    for (auto& entry : ahead_) {
+        TexturePtr texture = entry.first.lock();
+        if (!texture || texture->decoded()) {
+            entry.second.reset();
+            continue;
+        }
+        if (!PictureDecoder::ready(entry.second)) continue;
+        if (done > 0 && Clock::now() - start > budget) break;
+        texture->ensurePixels();
+        entry.second.reset();
+        ++done;
+    }
+    ahead_.erase(std::remove_if(ahead_.begin(), ahead_.end(),
+                                [](const auto& entry) { return !entry.second; }),
+                 ahead_.end());
 }
 
 TexturePtr TextureCache::addImage(const std::string& name, Image image) {
@@ -124,19 +216,21 @@ void TextureCache::removeUnusedTextures() {
 
 void TextureCache::clear() {
     textures_.clear();
+    ahead_.clear();
 }
 
 TexturePtr TextureCache::loadFileUncached(const std::string& path) {
-    Image image;
-    std::string error;
-    if (!loadPngFile(path, image, &error)) {
+    DecodedPicture picture = decodePictureFile(path);
+    if (!picture.ok) {
         logf(LogLevel::Warn, "picture %s cannot be read (%s); drawing a placeholder", path.c_str(),
-             error.c_str());
+             picture.error.c_str());
         TexturePtr t = createTexture(path, placeholderImage());
         t->placeholder = true;
         return t;
     }
-    return createTexture(path, std::move(image));
+    TexturePtr t = emptyTexture(path, picture.pixels.width, picture.pixels.height);
+    attachPixels(*t, std::move(picture));
+    return t;
 }
 
 void removeUnusedTextures() {

@@ -5,18 +5,33 @@
 // out has premultiplied = true and draws with the default blend (ONE, ONE_MINUS_SRC_ALPHA).
 // Textures use linear filtering and clamp to the edge, no mipmaps.
 //
+// Pictures are decoded on first use: load() reads only the PNG header, so the size is known at
+// once, and the pixels are decoded and uploaded the first time the picture is drawn or its
+// alpha mask read (Texture::ensurePixels). With decoding ahead on, every picture load() creates
+// is also queued for a background decoder at once (a scene asks for its pictures while it is
+// built, and the fade in front of it leaves time to decode them); afterFrame() uploads the
+// finished ones a few per frame. A picture needed before its background decode is done is
+// decoded (or waited for) then and there, so a picture is never missing.
+//
 // A missing or broken picture logs one warning per name and gives a magenta and black checker
 // marked placeholder = true; loading never fails and never crashes. The placeholder takes the
-// picture's own size when the size lookup knows it (the asset folder's list of picture sizes),
-// so the boxes the game places, taps and drops by stay the same; else it is 64 x 64.
+// picture's own size when the header or the size lookup knows it (the asset folder's list of
+// picture sizes), so the boxes the game places, taps and drops by stay the same; else it is
+// 64 x 64. A file whose header reads but whose pixels do not is found out when it is decoded.
+//
+// One thread: everything here runs on the GL thread; only the decoding itself runs elsewhere.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Texture.h"
 #include "engine/render/Image.h"
+#include "engine/render/PictureDecoder.h"
 
 namespace qe {
 
@@ -39,8 +54,18 @@ class TextureCache : public TextureSource {
 
     void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
 
-    // The cached texture, else loads it; never null.
+    // The cached texture, else loads it (its size now, its pixels when first needed); never
+    // null.
     TexturePtr load(const std::string& fileName) override;
+    // Decodes the pictures load() creates from now on in the background (desktop: worker
+    // threads; the browser: one a frame on the main thread). On by default; off, a picture is
+    // decoded only when needed (runs that draw nothing).
+    void setDecodeAhead(bool on);
+    bool decodeAhead() const { return decodeAhead_; }
+    // Uploads pictures decoded in the background, within a small time budget per frame.
+    void afterFrame() override;
+    // Pictures still waiting for their background decode or upload.
+    size_t decodingAhead() const { return ahead_.size(); }
     // Uploads decoded straight-alpha pixels under `name` (embedded particle pictures); replaces
     // an earlier texture of that name in the cache.
     TexturePtr addImage(const std::string& name, Image image);
@@ -66,11 +91,19 @@ class TextureCache : public TextureSource {
     // gives a placeholder and a warning. Without a renderer the texture carries only its size.
     static TexturePtr loadFileUncached(const std::string& path);
 
+    // The one place where a picture's decoded pixels arrive: its mask is kept and the pixels
+    // go to the GPU. `picture` failed to decode: a placeholder of the texture's size instead.
+    static void attachPixels(Texture& texture, DecodedPicture picture);
+
   private:
     TexturePtr makePlaceholder(const std::string& name);
 
     Resolver resolver_;
     std::map<std::string, TexturePtr> textures_;
+    bool decodeAhead_ = true;
+    std::unique_ptr<PictureDecoder> decoder_;
+    // Pictures decoding in the background, oldest first.
+    std::vector<std::pair<std::weak_ptr<Texture>, PictureDecoder::JobPtr>> ahead_;
 };
 
 // Drops unused textures from the Director's texture source when it is a TextureCache.
