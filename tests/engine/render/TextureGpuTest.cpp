@@ -48,10 +48,10 @@ TEST_F(TextureGpu, LoadsByNameOnceAndPremultiplies) {
     EXPECT_FALSE(t->placeholder);
     EXPECT_TRUE(t->premultiplied);
     EXPECT_EQ(t->size(), Size(6, 4));
-    EXPECT_NE(t->glName, 0u);
     EXPECT_EQ(cache.load("half.png"), t);  // cached
     // Over black with (ONE, ONE_MINUS_SRC_ALPHA): 255 * 128/255 red, alpha blended to opaque.
     Color4B c = drawAndRead(t, 700, 100);
+    EXPECT_NE(t->glName, 0u);  // uploaded when first drawn
     EXPECT_NEAR(c.r, 128, 1);
     EXPECT_EQ(c.g, 0);
     EXPECT_EQ(c.b, 0);
