@@ -11,6 +11,7 @@
 #include "QuadHelpers.h"
 #include "TempDir.h"
 #include "engine/base/Log.h"
+#include "engine/core/Sprite.h"
 #include "engine/render/PictureDecoder.h"
 #include "engine/render/TextureCache.h"
 
@@ -96,6 +97,68 @@ TEST_F(PictureLoading, SizeAtLoadPixelsAndMaskOnFirstUse) {
     EXPECT_FALSE(other->decoded());
     EXPECT_EQ(drawn(other).rgba, drawn(eager).rgba);
     EXPECT_TRUE(other->decoded());
+}
+
+// What a picture shows is measured where its pixels arrive: a sprite of a picture not decoded
+// yet is trimmed and cut into parts as one of a decoded picture is, and one that is visited
+// without drawing anything leaves the picture undecoded.
+TEST_F(PictureLoading, CoverageArrivesWithThePixels) {
+    // A frame round a transparent window, inside a transparent margin.
+    Image frame(224, 224);
+    for (int y = 0; y < 224; ++y)
+        for (int x = 0; x < 224; ++x) {
+            bool window = x >= 36 && x < 188 && y >= 36 && y < 188;
+            bool margin = x < 8 || y < 8 || x >= 216 || y >= 216;
+            frame.setPixel(x, y,
+                           {200, uint8_t(x), uint8_t(y), uint8_t(window || margin ? 0 : 255)});
+        }
+    write("frame.png", frame);
+    TexturePtr eager = TextureCache::createTexture("eager", frame);
+    const PictureCoverage& want = eager->pictureCoverage();
+    ASSERT_TRUE(want.known);
+    ASSERT_FALSE(want.parts.empty());
+    ASSERT_TRUE(want.shown == (PixelBox{8, 8, 216, 216}));
+
+    auto sameCoverage = [&](const PictureCoverage& c) {
+        EXPECT_TRUE(c.known);
+        EXPECT_EQ(c.opaque, want.opaque);
+        EXPECT_TRUE(c.shown == want.shown);
+        EXPECT_TRUE(c.solid == want.solid);
+        ASSERT_EQ(c.parts.size(), want.parts.size());
+        for (size_t i = 0; i < c.parts.size(); ++i) EXPECT_TRUE(c.parts[i] == want.parts[i]);
+    };
+    auto queued = [](const TexturePtr& t, uint8_t opacity) {
+        auto s = Sprite::create(t);
+        s->setPosition({384, 512});
+        s->setOpacity(opacity);
+        RenderQueue q;
+        s->visit(q, Affine::identity());
+        std::vector<float> out;
+        for (const Quad& quad : q.quads())
+            for (const Vertex* v : {&quad.bl, &quad.br, &quad.tl, &quad.tr})
+                out.insert(out.end(), {v->x, v->y, v->u, v->v});
+        return out;
+    };
+    const std::vector<float> eagerQuads = queued(eager, 255);
+    ASSERT_EQ(eagerQuads.size(), want.parts.size() * 16);
+
+    TextureCache lazy(resolver);
+    lazy.setDecodeAhead(false);
+    TexturePtr t = lazy.load("frame.png");
+    EXPECT_FALSE(t->coverage.known);
+    EXPECT_TRUE(queued(t, 0).empty());
+    EXPECT_FALSE(t->decoded());
+    EXPECT_EQ(Sprite::create(t)->shownRect().size, Size(210, 210));
+    EXPECT_TRUE(t->decoded());
+    sameCoverage(t->coverage);
+    EXPECT_EQ(queued(TextureCache(resolver).load("frame.png"), 255), eagerQuads);
+
+    TextureCache ahead(resolver);
+    ahead.setDecodeAhead(true);
+    TexturePtr early = ahead.load("frame.png");
+    settle(ahead);
+    sameCoverage(early->pictureCoverage());
+    EXPECT_EQ(queued(early, 255), eagerQuads);
 }
 
 // A header that reads over pixels that do not (or a file gone since): the picture keeps the
