@@ -102,7 +102,9 @@ void ChocolateView::buildChoices() {
     rightArrow_ = Gen.GetSprite(rightArrow_, this, 1, "C_next.png", design(kRightArrowPoint), 0);
     rightArrow_->setFlippedX(true);
     leftArrow_ = Gen.GetSprite(leftArrow_, this, 1, "C_next.png", design(kLeftArrowPoint), 0);
+    // Shown only while a piece is carried or glides back to its plate.
     dragPiece_ = Gen.GetSprite(dragPiece_, this, 2, design(kOptionPoint[0]), 3);
+    dragPiece_->setVisible(false);
     for (int i = 1; i <= kOptions; ++i) {
         qe::Sprite* o = Gen.GetSprite(nullptr, this, 0, numbered("C_P_%d.png", i),
                                       design(kOptionPoint[(i - 1) % 3]), 0);
@@ -239,13 +241,14 @@ void ChocolateView::pickChocolate(int i, qe::Vec2 p) {
     lockTouch();
     // The piece goes back onto its plate, which shows it again once it is there.
     Carry piece = intoPan(dragPiece_, options_[i - 1]->position(), &ChocolateView::dropChocolate);
-    piece.settle = [] { return qe::place({kReturnedX, kReturnedY}); };
+    piece.settle = [] { return qe::hide(); };
     piece.onLetGo = [option = options_[i - 1]](Carry&) {
         option->runAction(qe::sequence(qe::delayTime(kGlideBackTime), qe::fadeTo(0.f, 255)));
     };
     pickUpTool(std::move(piece));
     dragPiece_->setTexture(numbered("C_P_%d.png", i));
     dragPiece_->setPosition(p);
+    dragPiece_->setVisible(true);
     options_[i - 1]->setOpacity(0);  // the plate stays
     dragChoco_ = true;
     chosen_ = i;
@@ -266,7 +269,7 @@ void ChocolateView::dropChocolate() {
     snd.PlayEffect("put_tool.mp3");
     dragChoco_ = false;
     dropTool();
-    dragPiece_->setPosition(kDroppedX, kDroppedY);
+    dragPiece_->setVisible(false);
     panContent_->setTexture(numbered("new_pan_mixter%d_%d.png", ChocoNO, 1));
     playPan(2, 5, 0.8f, false);
     for (qe::Sprite* s : {rightArrow_, leftArrow_})

@@ -26,8 +26,6 @@ class ChocolateView : public StepScene {
     static constexpr int kHeld = 6;    // the candy is held
 
     // Far points the drag piece is parked at (unscaled).
-    static constexpr float kDroppedX = 455456.f, kDroppedY = 415645.f;
-    static constexpr float kReturnedX = 2545.f, kReturnedY = 594545.f;
 
     ChocolateView() : StepScene("ChocolateView") {}
     static std::shared_ptr<qe::Scene> createScene();

@@ -27,9 +27,8 @@ constexpr qe::Vec2 kRest[FillingView3::kPours] = {{170, 690}, {400, 695}, {650, 
 constexpr qe::Vec2 kShelfStart[kSticks] = {{902, 670},  {1002, 680}, {1102, 690},
                                            {1202, 690}, {1302, 680}, {1402, 670}};
 constexpr float kShelfSlide = 768;
-constexpr int kAppleFruit = 6;                        // the apple, in the juice pictures
-constexpr qe::Vec2 kDraggedStickAway{46544, 556475};  // unscaled
-constexpr qe::Vec2 kStickHintFrom{334, 690};          // shelf stick 3's place
+constexpr int kAppleFruit = 6;                // the apple, in the juice pictures
+constexpr qe::Vec2 kStickHintFrom{334, 690};  // shelf stick 3's place
 constexpr qe::Vec2 kPraiseAt{396, 312};
 constexpr float kToolScale = 0.6f;
 constexpr float kShelfScale = 0.5f;
@@ -134,7 +133,9 @@ bool FillingView3::buildContent() {
     appleJar_ = buildJar(kRest[2], kAppleJarZ, appleJuice_, appleJarFront_, kAppleFruit);
     fruitJar_ = buildJar(kRest[0], kFruitJarZ, fruitJuice_, fruitJarFront_, View3Fruit);
     buildShelf();
-    draggedStick_ = Gen.GetSprite(draggedStick_, this, 2, kDraggedStickAway, kDraggedStickZ);
+    // Shown only while a stick is carried or glides to the mould or back to the shelf.
+    draggedStick_ = Gen.GetSprite(draggedStick_, this, 2, qe::Vec2{0, 0}, kDraggedStickZ);
+    draggedStick_->setVisible(false);
 
     stage_ = kFruitJuice;
     unlockTouch();
@@ -320,6 +321,7 @@ void FillingView3::pickStick(int i, qe::Vec2 p) {
     mouldStick_->setTexture(picture);
     // Under the finger at once, so the stick does not vanish while the finger rests.
     draggedStick_->setPosition(p);
+    draggedStick_->setVisible(true);
     View3Stick = i;
 }
 
@@ -327,8 +329,7 @@ void FillingView3::placeStick() {
     stickPlaced_ = true;
     dragging_[kDraggedStick] = false;
     dropTool();
-    draggedStick_->runAction(qe::sequence(qe::moveTo(0.3f, mouldStick_->position()),
-                                          qe::place({kStickPlacedX, kStickPlacedY})));
+    draggedStick_->runAction(qe::sequence(qe::moveTo(0.3f, mouldStick_->position()), qe::hide()));
     snd.PlayEffect("put_tool.mp3");
     mouldStick_->runAction(
         after(0.3f, qe::sequence(qe::show(), qe::moveTo(0.4f, mouldBack_->position()))));
@@ -338,7 +339,7 @@ void FillingView3::placeStick() {
 }
 
 void FillingView3::showShelf() {
-    draggedStick_->setPosition(kStickBackX, kStickBackY);
+    draggedStick_->setVisible(false);
     for (qe::Sprite* s : shelf_) s->setVisible(true);
 }
 

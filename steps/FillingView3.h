@@ -31,8 +31,6 @@ class FillingView3 : public StepScene {
     static constexpr int kLayers = 3;
 
     // Far points of the dragged stick (unscaled): placed in the mould, or back on the shelf.
-    static constexpr float kStickPlacedX = 98454.f, kStickPlacedY = 45445.f;
-    static constexpr float kStickBackX = 10000.f, kStickBackY = 10000.f;
 
     FillingView3() : StepScene("FillingView3") {}
     static std::shared_ptr<qe::Scene> createScene();

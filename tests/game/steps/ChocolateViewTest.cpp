@@ -134,10 +134,12 @@ TEST_F(ChocolateViewTest, ArrowsSwitchPagesAndOnlyTheShownPageCanBePicked) {
     for (int i = 4; i <= 6; ++i) EXPECT_FLOAT_EQ(view()->option(i)->scale(), 1.f) << i;
 
     // Options 1 and 4 share a place; page two shows 4.
+    EXPECT_FALSE(view()->dragPiece()->isVisible()) << "nothing carried yet";
     drv.touchDown(optionPoint(1));
     EXPECT_EQ(view()->chosenOption(), 4);
     EXPECT_EQ(ChocoNO, 4);
     EXPECT_EQ(pictureOf(view()->dragPiece()), "C_P_4.png");
+    EXPECT_TRUE(view()->dragPiece()->isVisible());
     EXPECT_EQ(pictureOf(view()->coat()), "V1_C_2_4.png");
     EXPECT_EQ(view()->option(4)->opacity(), 0);
     drv.touchUp(optionPoint(1));
@@ -165,8 +167,7 @@ TEST_F(ChocolateViewTest, ChocolateLetGoGlidesBackAndKeepsTheLastPick) {
     drv.advance(0.35);
     EXPECT_EQ(view()->option(3)->opacity(), 0);
     drv.advance(0.05);
-    EXPECT_TRUE(near(view()->dragPiece()->position(),
-                     {ChocolateView::kReturnedX, ChocolateView::kReturnedY}));
+    EXPECT_FALSE(view()->dragPiece()->isVisible()) << "back on its plate";
     EXPECT_EQ(view()->option(3)->opacity(), 255);
     EXPECT_EQ(view()->touchLock(), 0);
     EXPECT_EQ(ChocoNO, 3);
@@ -181,8 +182,7 @@ TEST_F(ChocolateViewTest, ChocolateMeltsWhileTheSpoonStirs) {
     turnKnob();
     dropChocolate(2);
     EXPECT_EQ(started("put_tool.mp3"), 1u);
-    EXPECT_TRUE(near(view()->dragPiece()->position(),
-                     {ChocolateView::kDroppedX, ChocolateView::kDroppedY}));
+    EXPECT_FALSE(view()->dragPiece()->isVisible()) << "in the pan";
     drv.advance(0.5);
     EXPECT_EQ(pictureOf(view()->panContent()), "new_pan_mixter2_2.png");
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(view()->option(i)->scale(), 0.f) << i;

@@ -123,7 +123,7 @@ TEST_F(FillingView3Test, BuildsTheEmptyMouldTheThreeToolsAndTheSticksOffScreen) 
         EXPECT_EQ(pictureOf(view()->shelfStick(i)), "V3_Stick_" + std::to_string(i) + ".png");
     }
     EXPECT_EQ(pictureOf(view()->tool(FillingView3::kDraggedStick)), "");
-    EXPECT_GT(view()->tool(FillingView3::kDraggedStick)->position().x, 40000.f);
+    EXPECT_FALSE(view()->tool(FillingView3::kDraggedStick)->isVisible());
     EXPECT_TRUE(near(view()->moreButton()->position(), {2000, 850}));
     EXPECT_FLOAT_EQ(view()->nextButton()->scale(), 0.f);
     ASSERT_NE(view()->nextButton2(), nullptr);
@@ -373,12 +373,14 @@ TEST_F(FillingView3Test, TheLastStickPickedUpIsTheOneThatEndsInTheMould) {
     pourUpTo(3);
     const qe::Sprite* dragged = view()->tool(FillingView3::kDraggedStick);
     // Stick 5 picked up and let go short of the mould.
+    EXPECT_FALSE(dragged->isVisible()) << "nothing carried yet";
     drv.touchDown(FillingView3::shelfPlace(5));
     drv.step();
     EXPECT_EQ(View3Stick, 5) << "set at once";
     EXPECT_FALSE(view()->shelfStick(5)->isVisible());
     EXPECT_EQ(pictureOf(dragged), "V3_Stick_5.png");
     EXPECT_TRUE(near(dragged->position(), FillingView3::shelfPlace(5))) << "under the finger";
+    EXPECT_TRUE(dragged->isVisible());
     drv.touchMove({700, 900});
     drv.step();
     drv.touchUp({700, 900});
@@ -387,7 +389,7 @@ TEST_F(FillingView3Test, TheLastStickPickedUpIsTheOneThatEndsInTheMould) {
     EXPECT_FALSE(view()->shelfStick(5)->isVisible());
     drv.advance(0.4);
     EXPECT_TRUE(view()->shelfStick(5)->isVisible());
-    EXPECT_TRUE(near(dragged->position(), {FillingView3::kStickBackX, FillingView3::kStickBackY}));
+    EXPECT_FALSE(dragged->isVisible()) << "the shelf shows the stick again";
     EXPECT_EQ(view()->touchLock(), 0);
     EXPECT_EQ(View3Stick, 5) << "kept until another is picked up";
     ASSERT_NE(hint(), nullptr);
@@ -404,8 +406,7 @@ TEST_F(FillingView3Test, TheLastStickPickedUpIsTheOneThatEndsInTheMould) {
     EXPECT_FALSE(view()->mouldStick()->isVisible());
     drv.advance(0.1);
     EXPECT_TRUE(view()->mouldStick()->isVisible());
-    EXPECT_TRUE(
-        near(dragged->position(), {FillingView3::kStickPlacedX, FillingView3::kStickPlacedY}));
+    EXPECT_FALSE(dragged->isVisible()) << "the mould's own stick shows instead";
     drv.advance(0.4);
     EXPECT_TRUE(near(view()->mouldStick()->position(), kMould));
 
