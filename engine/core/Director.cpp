@@ -193,7 +193,10 @@ void Director::startAnimation() {
 }
 
 void Director::mainLoop(double realSeconds) {
-    if (!animating_) return;
+    if (!animating_) {
+        frameDrawn_ = false;  // nothing new to show while stopped
+        return;
+    }
     double dt = interval_;
     if (clockMode_ == ClockMode::RealTime) {
         // The first frame after a restart does not count the time spent stopped.
@@ -294,8 +297,12 @@ void Director::dispatchKey(KeyCode key, bool pressed) {
 
 void Director::drawFrame() {
     ++drawnFrames_;
-    backend_->beginFrame();
+    if (!beforeRender_) backend_->beginFrame();
     queueScene();
+    if (beforeRender_) {
+        beforeRender_(queue_);
+        backend_->beginFrame();
+    }
     backend_->execute(queue_);
     backend_->endFrame();
 }

@@ -125,6 +125,12 @@ class Director {
     // newest figures. A frame the draw filter leaves out is queued and measured all the same,
     // then its scene's commands are dropped instead of drawn: the figures need no GPU work.
     void setMeasureFill(bool on) { measureFill_ = on; }
+    // When set, it sees each drawn frame's whole queue once the scene has been visited, and the
+    // renderer's frame begins only after it (a window tells the renderer there which pixels to
+    // redraw). Commands executed during the visit then run before the frame begins.
+    void setBeforeRender(std::function<void(const RenderQueue&)> look) {
+        beforeRender_ = std::move(look);
+    }
     double lastFill() const { return lastFill_; }
     size_t lastDrawCalls() const { return lastDrawCalls_; }
     // Null restores the built-in NullRenderBackend.
@@ -166,6 +172,7 @@ class Director {
     bool animating_ = true;
     unsigned drawEvery_ = 1;
     std::function<bool(const Director&)> drawFilter_;
+    std::function<void(const RenderQueue&)> beforeRender_;
     bool frameDrawn_ = false;
     bool frameMeasured_ = false;
     bool quiet_ = false;

@@ -1,6 +1,7 @@
 // The desktop program: command line, window or headless context, audio, folders and the frame
 // loop that feeds the Director with time, mouse and keys.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "engine/desktop/SharedFiles.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
+#include "engine/render/KeptScreen.h"
 #include "engine/render/TextureCache.h"
 #include "engine/services/Engine.h"
 #include "engine/storage/FileSystem.h"
@@ -83,6 +86,32 @@ struct Window {
         return true;
     }
     void drawableSize(int& w, int& h) const { context.drawableSize(w, h); }
+    // Copying part of the back buffer to the screen without a swap (GLX_MESA_copy_sub_buffer),
+    // null where the window has no such call (not X11, or EGL there).
+    KeptScreen::CopyToWindow copySubBuffer() const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        using QueryExtensions = const char* (*)(void*, int);
+        using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
+        auto query =
+            reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        auto copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+        // Only a GLX context (no EGL one) is current when SDL made it through GLX.
+        auto current = reinterpret_cast<void* (*)()>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+        if (!query || !copy || !current || !current()) return nullptr;
+        void* display = info.info.x11.display;
+        const char* extensions = query(display, DefaultScreen(info.info.x11.display));
+        if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
+        unsigned long drawable = info.info.x11.window;
+        return [copy, display, drawable](const PixelRect& r) {
+            copy(display, drawable, r.x, r.y, r.width, r.height);
+        };
+#else
+        return nullptr;
+#endif
+    }
     // Window coordinates (what mouse events carry) to drawable pixels.
     Vec2 toPixels(int x, int y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -107,7 +136,8 @@ bool isBackKey(SDL_Keycode key) {
 // Turns SDL events into the Director's touches and keys and the application's life cycle.
 class EventPump {
   public:
-    EventPump(Application& app, const Window* window) : app_(app), window_(window) {}
+    EventPump(Application& app, const Window* window, KeptScreen* kept)
+        : app_(app), window_(window), kept_(kept) {}
 
     void poll() {
         SDL_Event e;
@@ -178,7 +208,10 @@ class EventPump {
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 int dw = 0, dh = 0;
                 window_->drawableSize(dw, dh);
-                if (auto* gl = GLRenderBackend::active()) gl->setWindowSize(dw, dh);
+                if (kept_ && kept_->active())
+                    kept_->resize(dw, dh);
+                else if (auto* gl = GLRenderBackend::active())
+                    gl->setWindowSize(dw, dh);
                 Director::instance().setFrameSize(float(dw), float(dh));
                 break;
             }
@@ -202,9 +235,90 @@ class EventPump {
 
     Application& app_;
     const Window* window_;
+    KeptScreen* kept_;
     bool fingerDown_ = false;
     bool inBackground_ = false;
     bool redraw_ = true;
+};
+
+// What the window presented, and the diagnostics asked for by the environment:
+// QUILLAMON_REDRAW_CHECK=N draws every N-th partly redrawn frame again whole and compares the
+// two pictures, and the window's framebuffer with the kept picture after the copy (a run with
+// a difference exits with 3); QUILLAMON_REDRAW_REPORT=1 prints the counts when the run ends.
+class PresentLog {
+  public:
+    PresentLog() {
+        if (const char* every = std::getenv("QUILLAMON_REDRAW_CHECK"))
+            checkEvery_ = std::atoi(every);
+        const char* report = std::getenv("QUILLAMON_REDRAW_REPORT");
+        report_ = checkEvery_ > 0 || (report && *report && *report != '0');
+    }
+
+    // After a drawn frame that changed pixels, before it is presented.
+    void drawn(KeptScreen& kept, GLRenderBackend& gl, Director& director) {
+        const Damage& damage = kept.lastDamage();
+        if (damage.full) {
+            ++whole_;
+        } else {
+            ++partial_;
+            for (const PixelRect& r : damage.rects) pixels_ += double(r.width) * r.height;
+        }
+        screenPixels_ = double(gl.screenWidth()) * gl.screenHeight();
+        checkNow_ = checkEvery_ > 0 && !damage.full && partial_ % unsigned(checkEvery_) == 0;
+        if (!checkNow_) return;
+        Image partly = gl.readScreen();
+        kept.invalidate();
+        director.drawFrame();
+        whole_picture_ = gl.readScreen();
+        time_ = director.totalTime();
+        compare("partly redrawn", partly, whole_picture_);
+    }
+    bool wantsReadBack() const { return checkNow_; }
+    void presented(const Image& window) {
+        ++presented_;
+        if (checkNow_) compare("presented", window, whole_picture_);
+        checkNow_ = false;
+    }
+    void finish(double seconds) const {
+        if (!report_) return;
+        std::fprintf(stderr,
+                     "redraw: %u frames presented in %.1f s (%.1f a second), %u whole, %u in "
+                     "part (%.3f of the screen on average); %u checked, %u differ\n",
+                     presented_, seconds, seconds > 0 ? presented_ / seconds : 0.0, whole_,
+                     partial_,
+                     partial_ && screenPixels_ > 0 ? pixels_ / partial_ / screenPixels_ : 0.0,
+                     checked_, differ_);
+    }
+    bool failed() const { return differ_ > 0; }
+
+  private:
+    void compare(const char* what, const Image& a, const Image& b) {
+        ++checked_;
+        if (a.width == b.width && a.height == b.height && a.rgba == b.rgba) return;
+        ++differ_;
+        // The pixels that differ, from the top-left corner.
+        int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1, count = 0;
+        const size_t n = std::min(a.rgba.size(), b.rgba.size()) / 4;
+        const int w = std::max(a.width, 1);
+        for (size_t i = 0; i < n; ++i) {
+            if (std::memcmp(&a.rgba[i * 4], &b.rgba[i * 4], 4) == 0) continue;
+            const int x = int(i) % w, y = int(i) / w;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            ++count;
+        }
+        std::fprintf(stderr,
+                     "redraw check: at %.2f s the %s picture differs from a whole redraw in %d "
+                     "pixels within (%d, %d)-(%d, %d)\n",
+                     time_, what, count, x0, y0, x1, y1);
+    }
+
+    int checkEvery_ = 0;
+    bool report_ = false;
+    bool checkNow_ = false;
+    Image whole_picture_;
+    double time_ = 0;
+    unsigned presented_ = 0, whole_ = 0, partial_ = 0, checked_ = 0, differ_ = 0;
+    double pixels_ = 0, screenPixels_ = 0;
 };
 
 void printUsage(FILE* out) {
@@ -374,19 +488,34 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         g_quit = true;
     }
 
-    EventPump pump(app, &window);
+    // A window keeps its picture and redraws only the pixels a frame changes (KeptScreen).
+    KeptScreen kept;
+    if (windowBackend) {
+        int w = 0, h = 0;
+        window.drawableSize(w, h);
+        if (kept.attach(*windowBackend, w, h, window.copySubBuffer()))
+            director.setBeforeRender(
+                [&kept](const RenderQueue& queue) { kept.beforeRender(queue); });
+    }
+    PresentLog presentLog;
+    EventPump pump(app, &window, &kept);
     // A window redraws only when something may have changed (see Director::lastFrameQuiet), or
-    // was shown again; once a second all the same, for changes made from outside the frame.
+    // was shown again (then whole); once a second all the same, for changes made from outside
+    // the frame.
     unsigned quietFrames = 0;
     if (!options.headless && !options.stats) {
-        director.setDrawFilter([&pump, &quietFrames](const Director& d) {
-            bool draw = pump.takeRedraw() || !d.lastFrameQuiet() || ++quietFrames >= 60;
+        director.setDrawFilter([&pump, &quietFrames, &kept](const Director& d) {
+            bool shown = pump.takeRedraw();
+            if (shown) kept.invalidate();
+            bool draw = shown || !d.lastFrameQuiet() || ++quietFrames >= 60;
             if (draw) quietFrames = 0;
             return draw;
         });
     }
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    const auto started = last;
+    auto deadline = last;
     while (!g_quit) {
         if (!options.headless) pump.poll();
         auto now = Clock::now();
@@ -395,20 +524,36 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         fadeAtFrameStart = director.isFading();
         stats.beforeFrame();
         director.mainLoop(real);
+        // A frame that changed no pixel is not presented: the window still shows it.
+        const bool present = !options.headless && director.frameDrawn() && !kept.unchanged();
+        // Checked before anything outside the frame (autoplay) moves the scene on.
+        if (present && kept.active()) presentLog.drawn(kept, *gl, director);
         app.afterUpdate(director.totalTime());
         frames.afterFrame(app.runningSceneName(), director, *gl);
         fades.afterFrame(app.runningSceneName(), director, *gl);
         stats.afterFrame(app.runningSceneName(), director);
-        if (!options.headless && director.frameDrawn()) window.context.swap();
+        if (present) {
+            Image shown;
+            bool swap = true;
+            if (kept.active()) swap = kept.present(presentLog.wantsReadBack(), &shown);
+            presentLog.presented(shown);
+            if (swap) window.context.swap();
+        }
         if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
         // Without --fast a run keeps the pace of real time: a headless one as a window with
         // vsync would, a window whose swap does not wait for vsync (or that drew nothing)
-        // by itself.
+        // by itself. Frames start on a fixed beat, so a frame's work does not add to the wait.
         if (!options.fast) {
-            auto next = now + std::chrono::duration<double>(director.animationInterval());
-            std::this_thread::sleep_until(next);
+            const auto interval = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(director.animationInterval()));
+            deadline += interval;
+            if (deadline < Clock::now() - interval) deadline = Clock::now();  // fell behind
+            std::this_thread::sleep_until(deadline);
         }
     }
+    if (!options.headless)
+        presentLog.finish(std::chrono::duration<double>(Clock::now() - started).count());
+    if (presentLog.failed() && exitCode == 0) exitCode = 3;
     frames.finish();
     // Whatever the store still holds (a failed write, a quit signal) gets one more try.
     KeyValueStore::flushShared();

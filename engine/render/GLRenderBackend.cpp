@@ -280,6 +280,7 @@ TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& 
     GLuint tex = uploadPixels(image);
     if (!tex) return nullptr;
     boundTexture_ = tex;
+    changed_.textures.push_back(tex);
     return adopt(name, image.width, image.height, tex, 0);
 }
 
@@ -296,6 +297,7 @@ bool GLRenderBackend::upload(Texture& texture, const Image& image) {
     boundTexture_ = tex;
     texture.glName = tex;
     live_[tex] = &texture;
+    changed_.textures.push_back(tex);
     return true;
 }
 
@@ -323,10 +325,12 @@ TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int widt
     if (complete) {
         // A new target starts transparent, not with whatever the driver left in the memory.
         glViewport(0, 0, width, height);
-        bool scissor = scissorOn_;
+        bool scissor = scissorOn_, damaged = damageOn_;
+        damageOn_ = false;
         setScissorTest(false);
         clearCurrent({0.f, 0.f, 0.f, 0.f});
         setScissorTest(scissor);
+        damageOn_ = damaged;
     }
     applyTarget(currentTarget());
     if (!complete) {
@@ -411,8 +415,18 @@ void GLRenderBackend::beginFrame() {
     clips_.clear();
     applyTarget(screen_);
     applyColorMask({});
-    glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearCurrent(clearColor_);
+}
+
+void GLRenderBackend::setFrameDamage(const Damage& damage) {
+    damageOn_ = !damage.full;
+    damage_ = damage.rects;
+}
+
+ChangedTextures GLRenderBackend::takeChangedTextures() {
+    ChangedTextures out;
+    std::swap(out, changed_);
+    return out;
 }
 
 void GLRenderBackend::endFrame() {
@@ -425,6 +439,7 @@ void GLRenderBackend::endFrame() {
         logMessage(LogLevel::Warn, "frame ended with a render target still bound");
         targets_.clear();
     }
+    damageOn_ = false;
     applyTarget(screen_);
     // A colour mask left behind by a queue must not leak into the next frame.
     applyColorMask({});
@@ -565,9 +580,24 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     } else {
         glDisableVertexAttribArray(kUv);
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(batch.count * 6), GL_UNSIGNED_SHORT, nullptr);
+    drawElements(int(batch.count * 6));
     ++stats_.drawCalls;
     stats_.quads += batch.count;
+}
+
+void GLRenderBackend::drawElements(int indexCount) {
+    if (!screenDamaged()) {
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+        return;
+    }
+    // Once per damaged rectangle, within the clip in force on the screen.
+    const bool clipped = !clips_.empty() && clips_.back().targetDepth == 0;
+    for (const PixelRect& r : damage_) {
+        PixelRect s = clipped ? intersect(r, clips_.back().rect) : r;
+        if (s.width <= 0 || s.height <= 0) continue;
+        glScissor(s.x, s.y, s.width, s.height);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+    }
 }
 
 void GLRenderBackend::forgetCachedState() {
@@ -588,6 +618,8 @@ void GLRenderBackend::pushTarget(const TargetCommand& cmd) {
     RenderTargetState target = cmd.state;
     if (cmd.keepProjection) target.projection = currentTarget().projection;
     targets_.push_back(target);
+    if (target.framebuffer != screen_.framebuffer)
+        changed_.framebuffers.push_back(target.framebuffer);
     applyTarget(target);
     if (cmd.clear) clearCurrent(cmd.clearColor);
 }
@@ -620,6 +652,10 @@ void GLRenderBackend::setBlending(bool on) {
 }
 
 void GLRenderBackend::applyClip() {
+    if (screenDamaged()) {
+        setScissorTest(true);  // each draw sets its rectangles (drawElements)
+        return;
+    }
     // A render target begun inside a clip starts unclipped; the clip comes back when it ends.
     if (!clips_.empty() && clips_.back().targetDepth == targets_.size()) {
         const PixelRect& c = clips_.back().rect;
@@ -659,9 +695,18 @@ void GLRenderBackend::clearCurrent(Color4F color) {
     ColorMask mask = mask_;
     bool scissor = scissorOn_;
     applyColorMask({});
-    setScissorTest(false);
     glClearColor(color.r, color.g, color.b, color.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (screenDamaged()) {
+        // The screen's whole, as far as this frame draws it.
+        setScissorTest(true);
+        for (const PixelRect& r : damage_) {
+            glScissor(r.x, r.y, r.width, r.height);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    } else {
+        setScissorTest(false);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     applyColorMask(mask);
     setScissorTest(scissor);
 }

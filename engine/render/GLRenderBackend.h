@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/core/RenderQueue.h"
+#include "engine/render/DamageTracker.h"
 #include "engine/render/Image.h"
 
 namespace qe {
@@ -68,6 +69,15 @@ class GLRenderBackend : public RenderBackend {
 
     // Binds the screen, clears it and resets the counters.
     void beginFrame() override;
+    // Until the end of the next frame, drawing and clearing on the screen touch only these
+    // pixels (disjoint rectangles); the rest keeps what the last frame left. Render targets are
+    // drawn whole. A full damage (the default) draws everything. Set before beginFrame.
+    void setFrameDamage(const Damage& damage);
+    // GL names of the render targets bound and the textures uploaded since the last call.
+    ChangedTextures takeChangedTextures();
+    const RenderTargetState& screenTarget() const { return screen_; }
+    // The texture of the offscreen screen (0 without one).
+    uint32_t screenTexture() const { return offscreenTexture_; }
     // Draws whatever is still batched, pops what a queue left pushed and restores the full
     // colour mask.
     void endFrame() override;
@@ -138,6 +148,8 @@ class GLRenderBackend : public RenderBackend {
     void clearCurrent(Color4F color);
     void readInto(PixelRead& read);
     void drawBatch(const Batch& batch);
+    void drawElements(int indexCount);
+    bool screenDamaged() const { return damageOn_ && targets_.empty(); }
     void forgetCachedState();
     void applyDesignSize(Size size);
     struct TextureDeleter {
@@ -184,6 +196,10 @@ class GLRenderBackend : public RenderBackend {
     ColorMask mask_;
     bool scissorOn_ = false;
     bool blendOn_ = true;
+
+    bool damageOn_ = false;
+    std::vector<PixelRect> damage_;
+    ChangedTextures changed_;
 };
 
 }  // namespace qe

@@ -1,0 +1,278 @@
+#include "engine/render/DamageTracker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace qe {
+
+struct DamageTracker::Item {
+    const Texture* texture = nullptr;
+    std::weak_ptr<const Texture> alive;  // empty for textures no TexturePtr owns
+    uint32_t glName = 0;
+    ShaderKind shader = ShaderKind::Textured;
+    BlendFunc blend;
+    ColorMask mask;
+    bool clipped = false;
+    bool isClear = false;
+    bool changed = false;  // its texture's pixels changed: never matches
+    PixelRect clip;
+    Color4F clearColor;
+    Quad quad{};
+    PixelRect bounds;
+    uint64_t hash = 0;
+};
+
+namespace {
+
+using Item = DamageTracker::Item;
+
+uint64_t mix(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t hashOf(const Item& it) {
+    uint64_t h = 1469598103934665603ull;
+    h = mix(h, &it.texture, sizeof it.texture);
+    h = mix(h, &it.quad, sizeof it.quad);
+    uint32_t extra[4] = {uint32_t(it.shader), it.blend.src, it.blend.dst,
+                         uint32_t(it.isClear) | uint32_t(it.clipped) << 1};
+    return mix(h, extra, sizeof extra);
+}
+
+bool sameTexture(const Item& a, const Item& b) {
+    if (a.texture != b.texture || a.glName != b.glName) return false;
+    // The same address can be a new texture once the old one is gone.
+    return a.alive.expired() == b.alive.expired() && !a.alive.owner_before(b.alive) &&
+           !b.alive.owner_before(a.alive);
+}
+
+bool same(const Item& a, const Item& b) {
+    if (a.hash != b.hash || a.changed || b.changed) return false;
+    if (a.isClear != b.isClear || a.shader != b.shader || a.blend != b.blend || a.mask != b.mask ||
+        a.clipped != b.clipped || (a.clipped && !(a.clip == b.clip)))
+        return false;
+    if (a.isClear)
+        return a.clearColor.r == b.clearColor.r && a.clearColor.g == b.clearColor.g &&
+               a.clearColor.b == b.clearColor.b && a.clearColor.a == b.clearColor.a;
+    return sameTexture(a, b) && std::memcmp(&a.quad, &b.quad, sizeof a.quad) == 0;
+}
+
+bool sameScreen(const RenderTargetState& a, const RenderTargetState& b) {
+    return a.framebuffer == b.framebuffer && std::equal(a.viewport, a.viewport + 4, b.viewport) &&
+           a.projection.sx == b.projection.sx && a.projection.sy == b.projection.sy &&
+           a.projection.tx == b.projection.tx && a.projection.ty == b.projection.ty;
+}
+
+int64_t area(const PixelRect& r) {
+    return int64_t(r.width) * int64_t(r.height);
+}
+
+bool emptyRect(const PixelRect& r) {
+    return r.width <= 0 || r.height <= 0;
+}
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool overlap(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// Pixel bounds of the screen quads, clips and clears of a queue, in order.
+void collect(const RenderQueue& queue, const RenderTargetState& screen,
+             const ChangedTextures& changed, std::vector<Item>& out) {
+    out.clear();
+    const PixelRect whole{screen.viewport[0], screen.viewport[1], screen.viewport[2],
+                          screen.viewport[3]};
+    const std::vector<Quad>& quads = queue.quads();
+    size_t depth = 0;  // render targets pushed
+    struct Clip {
+        size_t depth;
+        PixelRect rect;
+    };
+    std::vector<Clip> clips;
+    std::vector<uint32_t> drawnTargets = changed.framebuffers;
+    ColorMask mask;
+    using K = RenderCommand::Kind;
+    for (const RenderCommand& cmd : queue.commands()) {
+        if (cmd.kind == K::PushTarget) drawnTargets.push_back(cmd.target.state.framebuffer);
+    }
+    auto isIn = [](const std::vector<uint32_t>& names, uint32_t name) {
+        return name != 0 && std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const RenderCommand& cmd : queue.commands()) {
+        const bool screenClip = !clips.empty() && clips.back().depth == depth;
+        switch (cmd.kind) {
+            case K::PushTarget:
+                ++depth;
+                break;
+            case K::PopTarget:
+                if (depth > 0) --depth;
+                break;
+            case K::PushClip: {
+                Clip c{depth, clipPixels(cmd.clip, depth == 0 ? screen : RenderTargetState{})};
+                if (screenClip) c.rect = intersect(c.rect, clips.back().rect);
+                clips.push_back(c);
+                break;
+            }
+            case K::PopClip:
+                if (!clips.empty()) clips.pop_back();
+                break;
+            case K::SetColorMask:
+                mask = cmd.mask;
+                break;
+            case K::Clear:
+                if (depth == 0) {
+                    Item it;
+                    it.isClear = true;
+                    it.clearColor = cmd.clearColor;
+                    it.bounds = whole;  // whatever mask and clip
+                    it.hash = hashOf(it);
+                    out.push_back(std::move(it));
+                }
+                break;
+            case K::ReadPixels:
+                break;
+            case K::Quads: {
+                if (depth != 0) break;
+                const QuadCommand& q = cmd.quads;
+                if (q.quadCount == 0 || q.firstQuad + q.quadCount > quads.size()) break;
+                Item base;
+                base.texture = q.texture;
+                if (cmd.keep) base.alive = cmd.keep;
+                base.glName = q.texture ? q.texture->glName : 0;
+                base.shader = q.shader;
+                base.blend = q.blend;
+                base.mask = mask;
+                base.clipped = screenClip;
+                if (screenClip) base.clip = clips.back().rect;
+                base.changed = q.texture && q.shader != ShaderKind::Solid &&
+                               (isIn(drawnTargets, q.texture->glFramebuffer) ||
+                                isIn(changed.textures, q.texture->glName));
+                for (size_t i = 0; i < q.quadCount; ++i) {
+                    Item it = base;
+                    it.quad = quads[q.firstQuad + i];
+                    const Vertex* v = &it.quad.bl;
+                    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+                    for (int k = 1; k < 4; ++k) {
+                        x0 = std::min(x0, v[k].x);
+                        x1 = std::max(x1, v[k].x);
+                        y0 = std::min(y0, v[k].y);
+                        y1 = std::max(y1, v[k].y);
+                    }
+                    it.bounds = intersect(clipPixels({x0, y0, x1 - x0, y1 - y0}, screen), whole);
+                    if (it.clipped) it.bounds = intersect(it.bounds, it.clip);
+                    it.hash = hashOf(it);
+                    out.push_back(std::move(it));
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+DamageTracker::DamageTracker() = default;
+DamageTracker::~DamageTracker() = default;
+
+Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& screen,
+                             const ChangedTextures& changed) {
+    collect(frame, screen, changed, next_);
+    const PixelRect whole{screen.viewport[0], screen.viewport[1], screen.viewport[2],
+                          screen.viewport[3]};
+    Damage damage;
+    damage.rects = {whole};
+    if (!valid_ || !sameScreen(screen, screen_)) {
+        valid_ = true;
+        screen_ = screen;
+        items_.swap(next_);
+        return damage;
+    }
+
+    // Greedy matching in order: each new item takes the first equal old item after the last
+    // one taken. Whatever is skipped on either side is dirty.
+    std::unordered_map<uint64_t, std::vector<size_t>> byHash;
+    byHash.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) byHash[items_[i].hash].push_back(i);
+    std::vector<bool> oldMatched(items_.size(), false);
+    std::vector<PixelRect> dirty;
+    size_t nextOld = 0;
+    for (const Item& it : next_) {
+        bool matched = false;
+        auto found = byHash.find(it.hash);
+        if (found != byHash.end()) {
+            const std::vector<size_t>& at = found->second;
+            for (auto p = std::lower_bound(at.begin(), at.end(), nextOld); p != at.end(); ++p) {
+                if (same(items_[*p], it)) {
+                    oldMatched[*p] = true;
+                    nextOld = *p + 1;
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched) dirty.push_back(it.bounds);
+    }
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (!oldMatched[i]) dirty.push_back(items_[i].bounds);
+    items_.swap(next_);
+
+    std::vector<PixelRect> rects = mergeRects(std::move(dirty), maxRects_);
+    int64_t covered = 0;
+    for (const PixelRect& r : rects) covered += area(r);
+    if (double(covered) > fullShare_ * double(area(whole))) return damage;
+    damage.full = false;
+    damage.rects = std::move(rects);
+    return damage;
+}
+
+std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects) {
+    rects.erase(std::remove_if(rects.begin(), rects.end(), emptyRect), rects.end());
+    if (maxRects == 0) maxRects = 1;
+    // Many small rectangles (particles): their bounds will do.
+    if (rects.size() > 256) {
+        PixelRect all = rects.front();
+        for (const PixelRect& r : rects) all = unite(all, r);
+        return {all};
+    }
+    for (;;) {
+        // Overlapping ones become one, until none overlap: drawn once per rectangle, an
+        // overlap would be blended twice.
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            for (size_t i = 0; i < rects.size() && !merged; ++i)
+                for (size_t j = i + 1; j < rects.size(); ++j)
+                    if (overlap(rects[i], rects[j])) {
+                        rects[i] = unite(rects[i], rects[j]);
+                        rects.erase(rects.begin() + std::ptrdiff_t(j));
+                        merged = true;
+                        break;
+                    }
+        }
+        if (rects.size() <= maxRects) return rects;
+        size_t bestI = 0, bestJ = 1;
+        int64_t bestCost = -1;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                int64_t cost = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+                if (bestCost < 0 || cost < bestCost) {
+                    bestCost = cost;
+                    bestI = i;
+                    bestJ = j;
+                }
+            }
+        rects[bestI] = unite(rects[bestI], rects[bestJ]);
+        rects.erase(rects.begin() + std::ptrdiff_t(bestJ));
+    }
+}
+
+}  // namespace qe

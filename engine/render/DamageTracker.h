@@ -1,0 +1,69 @@
+// Which pixels of the screen a frame changes, found by comparing its render queue with the one
+// of the frame before.
+//
+// Each quad drawn on the screen (not into a render target) is an item: its texture, shader,
+// blend, colour mask, clip and vertices. Items of the two frames are matched in order (a common
+// subsequence); the pixel bounds of every item left unmatched on either side are dirty. Outside
+// them each pixel is covered by the same items in the same order as in the last frame, so it
+// would be drawn the same: the queue redrawn clipped to the dirty rectangles over the last
+// frame's picture gives exactly the picture a full redraw gives.
+//
+// A texture's pixels can change without its quads changing: render targets drawn into, and
+// pictures uploaded again. The renderer reports those (GLRenderBackend::takeChangedTextures) and
+// every quad drawing from one is dirty.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/RenderQueue.h"
+
+namespace qe {
+
+struct Damage {
+    bool full = true;              // redraw everything (rects then holds the whole screen)
+    std::vector<PixelRect> rects;  // pixels of the screen, disjoint
+    bool none() const { return !full && rects.empty(); }
+};
+
+// GL names of what changed outside the queues since the last frame.
+struct ChangedTextures {
+    std::vector<uint32_t> framebuffers;  // render targets drawn into (or cleared)
+    std::vector<uint32_t> textures;      // textures (re)uploaded
+};
+
+class DamageTracker {
+  public:
+    DamageTracker();
+    ~DamageTracker();
+
+    // The damage of `frame` (its whole queue, as it will be executed) against the last frame
+    // given here, on a screen with this viewport and projection. The first frame, and the one
+    // after invalidate() or a change of screen, is full.
+    Damage update(const RenderQueue& frame, const RenderTargetState& screen,
+                  const ChangedTextures& changed = {});
+    // The next frame is drawn whole (the kept picture was lost or never made).
+    void invalidate() { valid_ = false; }
+
+    // At most this many rectangles: more are merged (the ones whose union wastes least first).
+    void setMaxRects(size_t n) { maxRects_ = n > 0 ? n : 1; }
+    // A frame whose dirty rectangles cover more than this share of the screen is drawn whole.
+    void setFullShare(double share) { fullShare_ = share; }
+
+    struct Item;
+
+  private:
+    std::vector<Item> items_;  // the last frame's
+    std::vector<Item> next_;
+    RenderTargetState screen_;
+    bool valid_ = false;
+    size_t maxRects_ = 4;
+    double fullShare_ = 0.7;
+};
+
+// Merges overlapping rectangles, then the pairs whose union adds least, until at most
+// `maxRects` are left; empty ones are dropped. The result covers every input pixel.
+std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects);
+
+}  // namespace qe

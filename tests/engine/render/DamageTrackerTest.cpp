@@ -1,0 +1,352 @@
+// Which screen pixels a frame changes: the tracker against hand-built queues, and through the
+// Director with a moving sprite on the recording backend.
+#include "engine/render/DamageTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "QuadHelpers.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "engine/testing/TestDriver.h"
+
+namespace qe::test {
+namespace {
+
+// 96 x 128 pixels showing the 768 x 1024 design space: one pixel is 8 units.
+RenderTargetState smallScreen() {
+    RenderTargetState s;
+    s.viewport[2] = 96;
+    s.viewport[3] = 128;
+    s.projection = Projection::ortho({0.f, 0.f, 768.f, 1024.f});
+    return s;
+}
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels pixelsOf(const std::vector<PixelRect>& rects) {
+    Pixels out;
+    for (const PixelRect& r : rects)
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) out.insert({x, y});
+    return out;
+}
+
+std::shared_ptr<Texture> texture(const std::string& name, uint32_t framebuffer = 0, int w = 4,
+                                 int h = 4) {
+    auto t = std::make_shared<Texture>();
+    t->name = name;
+    t->pixelWidth = w;
+    t->pixelHeight = h;
+    t->glFramebuffer = framebuffer;
+    return t;
+}
+
+struct Scene2 {
+    std::shared_ptr<Texture> background = texture("background");
+    std::shared_ptr<Texture> candy = texture("candy");
+    std::shared_ptr<Texture> other = texture("other");
+    std::shared_ptr<Texture> target = texture("target", 7);
+};
+
+// What a frame draws: a full-screen background, then a candy at design (80, 80)-(160, 160),
+// that is pixels (10, 10)-(20, 20). Each case changes the second frame.
+struct Frame {
+    Rect candy{80.f, 80.f, 80.f, 80.f};
+    Color4B candyColor{255, 255, 255, 255};
+    bool otherTexture = false;
+    bool candyFirst = false;
+    bool withCandy = true;
+    bool extraQuad = false;  // at (400, 400)-(480, 480): pixels (50, 50)-(60, 60)
+    BlendFunc blend = BlendFunc::premultiplied();
+    bool clipped = false;
+    Rect clip{0.f, 0.f, 120.f, 1024.f};
+    bool targetOnScreen = false;  // the render target's texture at (400, 800)-(480, 880)
+    bool drawIntoTarget = false;  // the frame draws into that target first
+    bool quadsInsideTarget = false;
+    Rect insideTarget{0.f, 0.f, 10.f, 10.f};
+};
+
+void build(RenderQueue& q, const Scene2& s, const Frame& f) {
+    if (f.drawIntoTarget || f.quadsInsideTarget) {
+        TargetCommand t;
+        t.state.framebuffer = 7;
+        t.state.viewport[2] = t.state.viewport[3] = 4;
+        q.pushTarget(t, s.target);
+        q.addQuad(s.candy.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  quadFor(f.insideTarget));
+        q.popTarget();
+    }
+    auto candy = [&] {
+        if (!f.withCandy) return;
+        if (f.clipped) q.pushClip(f.clip);
+        q.addQuad((f.otherTexture ? s.other : s.candy).get(), ShaderKind::Textured, f.blend,
+                  quadFor(f.candy, f.candyColor));
+        if (f.clipped) q.popClip();
+    };
+    if (f.candyFirst) candy();
+    q.addQuad(s.background.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+              quadFor({0.f, 0.f, 768.f, 1024.f}));
+    if (!f.candyFirst) candy();
+    if (f.extraQuad)
+        q.addQuad(s.other.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  quadFor({400.f, 400.f, 80.f, 80.f}));
+    if (f.targetOnScreen)
+        q.addQuad(s.target.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  quadFor({400.f, 800.f, 80.f, 80.f}, {255, 255, 255, 255}, true));
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Frame&)> first, second;
+    ChangedTextures changed;
+    bool full;
+    std::vector<PixelRect> dirty;  // the pixels expected, when not full
+};
+
+TEST(DamageTracker, DirtyPixelsOfAChangedFrame) {
+    const std::vector<Case> cases = {
+        {"nothing changed", [](Frame&) {}, [](Frame&) {}, {}, false, {}},
+        {"moved apart: old and new place",
+         [](Frame&) {},
+         [](Frame& f) {
+             f.candy.origin = {400.f, 96.f};
+         },
+         {},
+         false,
+         {{10, 10, 10, 10}, {50, 12, 10, 10}}},
+        // Overlapping places are redrawn as one rectangle around both.
+        {"moved a little",
+         [](Frame&) {},
+         [](Frame& f) {
+             f.candy.origin = {120.f, 96.f};
+         },
+         {},
+         false,
+         {{10, 10, 15, 12}}},
+        {"colour changed",
+         [](Frame&) {},
+         [](Frame& f) {
+             f.candyColor = {255, 0, 0, 255};
+         },
+         {},
+         false,
+         {{10, 10, 10, 10}}},
+        {"texture changed",
+         [](Frame&) {},
+         [](Frame& f) { f.otherTexture = true; },
+         {},
+         false,
+         {{10, 10, 10, 10}}},
+        {"blend changed",
+         [](Frame&) {},
+         [](Frame& f) { f.blend = BlendFunc::additive(); },
+         {},
+         false,
+         {{10, 10, 10, 10}}},
+        {"added",
+         [](Frame&) {},
+         [](Frame& f) { f.extraQuad = true; },
+         {},
+         false,
+         {{50, 50, 10, 10}}},
+        {"removed",
+         [](Frame&) {},
+         [](Frame& f) { f.withCandy = false; },
+         {},
+         false,
+         {{10, 10, 10, 10}}},
+        {"removed and added",
+         [](Frame& f) { f.extraQuad = true; },
+         [](Frame& f) {
+             f.withCandy = false;
+             f.extraQuad = false;
+             f.targetOnScreen = true;
+         },
+         {},
+         false,
+         {{10, 10, 10, 10}, {50, 50, 10, 10}, {50, 100, 10, 10}}},
+        // The clip first shows the candy's pixels 10-14, then 10-12.
+        {"clip changed",
+         [](Frame& f) { f.clipped = true; },
+         [](Frame& f) {
+             f.clipped = true;
+             f.clip.size.width = 100.f;
+         },
+         {},
+         false,
+         {{10, 10, 5, 10}}},
+        {"clip added",
+         [](Frame&) {},
+         [](Frame& f) { f.clipped = true; },
+         {},
+         false,
+         {{10, 10, 10, 10}}},
+        // Drawn under the background now: the background's place in the order changed.
+        {"order changed", [](Frame&) {}, [](Frame& f) { f.candyFirst = true; }, {}, true, {}},
+        {"render target drawn between the frames",
+         [](Frame& f) { f.targetOnScreen = true; },
+         [](Frame& f) { f.targetOnScreen = true; },
+         {{7}, {}},
+         false,
+         {{50, 100, 10, 10}}},
+        {"render target drawn in the frame",
+         [](Frame& f) { f.targetOnScreen = true; },
+         [](Frame& f) {
+             f.targetOnScreen = true;
+             f.drawIntoTarget = true;
+         },
+         {},
+         false,
+         {{50, 100, 10, 10}}},
+        {"render target not drawn",
+         [](Frame& f) { f.targetOnScreen = true; },
+         [](Frame& f) { f.targetOnScreen = true; },
+         {{8}, {}},
+         false,
+         {}},
+        {"picture uploaded again",
+         [](Frame& f) { f.otherTexture = true; },
+         [](Frame& f) { f.otherTexture = true; },
+         {{}, {41}},
+         false,
+         {{10, 10, 10, 10}}},
+        // Quads drawn into a target change only what shows the target.
+        {"quads inside a render target moved",
+         [](Frame& f) { f.quadsInsideTarget = true; },
+         [](Frame& f) {
+             f.quadsInsideTarget = true;
+             f.insideTarget.origin.x = 2.f;
+         },
+         {},
+         false,
+         {}},
+        {"most of the screen moved",
+         [](Frame& f) {
+             f.candy = {0.f, 0.f, 700.f, 1000.f};
+         },
+         [](Frame& f) {
+             f.candy = {8.f, 0.f, 700.f, 1000.f};
+         },
+         {},
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene2 scene;
+        scene.other->glName = 41;
+        DamageTracker tracker;
+        Frame a, b;
+        c.first(a);
+        c.second(b);
+        RenderQueue q1, q2;
+        build(q1, scene, a);
+        build(q2, scene, b);
+        EXPECT_TRUE(tracker.update(q1, smallScreen()).full) << "the first frame is whole";
+        Damage d = tracker.update(q2, smallScreen(), c.changed);
+        EXPECT_EQ(d.full, c.full);
+        if (d.full || c.full) continue;
+        EXPECT_EQ(pixelsOf(d.rects), pixelsOf(c.dirty));
+        EXPECT_EQ(pixelsOf(d.rects).size(), [&] {
+            size_t n = 0;
+            for (const PixelRect& r : d.rects) n += size_t(r.width * r.height);
+            return n;
+        }()) << "the rectangles overlap";
+    }
+}
+
+TEST(DamageTracker, FullAfterInvalidateAndScreenChange) {
+    Scene2 scene;
+    RenderQueue q;
+    build(q, scene, {});
+    DamageTracker tracker;
+    tracker.update(q, smallScreen());
+    EXPECT_TRUE(tracker.update(q, smallScreen()).none());
+    tracker.invalidate();
+    EXPECT_TRUE(tracker.update(q, smallScreen()).full);
+    RenderTargetState bigger = smallScreen();
+    bigger.viewport[2] = 192;
+    EXPECT_TRUE(tracker.update(q, bigger).full);
+    EXPECT_TRUE(tracker.update(q, bigger).none());
+}
+
+TEST(DamageTracker, MergedRectanglesCoverTheirInputsWithoutOverlap) {
+    struct MergeCase {
+        const char* name;
+        std::vector<PixelRect> in;
+        size_t max;
+        size_t expectCount;
+    };
+    const std::vector<MergeCase> cases = {
+        {"overlapping become one", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 4, 1},
+        {"apart stay apart", {{0, 0, 10, 10}, {20, 0, 10, 10}, {0, 40, 5, 5}}, 4, 3},
+        {"touching stay apart", {{0, 0, 10, 10}, {10, 0, 10, 10}}, 4, 2},
+        {"empty ones dropped", {{0, 0, 0, 10}, {3, 3, 4, 0}}, 4, 0},
+        {"too many: the closest merge",
+         {{0, 0, 2, 2}, {4, 0, 2, 2}, {50, 50, 2, 2}, {90, 90, 2, 2}, {0, 90, 2, 2}},
+         3,
+         3},
+        {"a merge that overlaps a third takes it in",
+         {{0, 0, 4, 4}, {10, 0, 4, 4}, {5, 1, 2, 20}, {60, 60, 2, 2}, {90, 0, 2, 2}},
+         2,
+         2},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PixelRect> out = mergeRects(c.in, c.max);
+        EXPECT_EQ(out.size(), c.expectCount);
+        Pixels covered = pixelsOf(out);
+        for (const auto& p : pixelsOf(c.in))
+            EXPECT_TRUE(covered.count(p)) << p.first << "," << p.second;
+        size_t sum = 0;
+        for (const PixelRect& r : out) sum += size_t(r.width * r.height);
+        EXPECT_EQ(sum, covered.size()) << "the rectangles overlap";
+    }
+}
+
+// Through the Director: a sprite moving one design unit a frame dirties its old and new place;
+// once its action is done nothing is dirty; the renderer's frame begins after the look.
+TEST(DamageTracker, MovingSpriteThroughTheDirector) {
+    TestDriver drv;
+    auto scene = Scene::create();
+    auto background = Sprite::create(texture("background", 0, 768, 1024));
+    background->setAnchorPoint({0.f, 0.f});
+    scene->addChild(background);
+    auto candy = Sprite::create(texture("candy", 0, 80, 80));
+    candy->setAnchorPoint({0.f, 0.f});
+    candy->setPosition({80.f, 80.f});
+    candy->runAction(moveBy(10.f / 60.f, {80.f, 0.f}));  // 8 units a frame: one pixel
+    scene->addChild(candy);
+    drv.run(scene);
+
+    DamageTracker tracker;
+    std::vector<Damage> damages;
+    size_t framesBegunAtLook = 0;
+    drv.director().setBeforeRender([&](const RenderQueue& q) {
+        framesBegunAtLook = drv.backend().framesDrawn();
+        damages.push_back(tracker.update(q, smallScreen()));
+    });
+    drv.step(1);
+    EXPECT_EQ(framesBegunAtLook + 1, drv.backend().framesDrawn());
+    ASSERT_EQ(damages.size(), 1u);
+    EXPECT_TRUE(damages[0].full);
+    drv.step(1);
+    ASSERT_EQ(damages.size(), 2u);
+    Pixels moved = pixelsOf(damages[1].rects);
+    EXPECT_FALSE(damages[1].full);
+    // The candy covers 10 pixels; one frame later it starts a pixel further right: old and new
+    // places together are 11 columns.
+    EXPECT_EQ(moved.size(), 11u * 10u);
+    drv.step(30);
+    EXPECT_TRUE(damages.back().none());
+    drv.director().setBeforeRender(nullptr);
+}
+
+}  // namespace
+}  // namespace qe::test
