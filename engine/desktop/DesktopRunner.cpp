@@ -257,6 +257,7 @@ class PresentLog {
     // After a drawn frame that changed pixels, before it is presented.
     void drawn(KeptScreen& kept, GLRenderBackend& gl, Director& director) {
         const Damage& damage = kept.lastDamage();
+        if (std::getenv("DBGD") && director.totalTime() > 12) { double px = 0; for (const PixelRect& r : damage.rects) px += double(r.width) * r.height; std::fprintf(stderr, "%.2f %d %zu %.3f :", director.totalTime(), int(damage.full), damage.rects.size(), px / (double(gl.screenWidth()) * gl.screenHeight())); for (const PixelRect& r : damage.rects) std::fprintf(stderr, " [%d %d %d %d]", r.x, r.y, r.width, r.height); std::fprintf(stderr, "\n"); }
         if (damage.full) {
             ++whole_;
         } else {
@@ -276,15 +277,22 @@ class PresentLog {
     bool wantsReadBack() const { return checkNow_; }
     void presented(const Image& window) {
         ++presented_;
+        if (report_) times_.push_back(std::chrono::steady_clock::now());
         if (checkNow_) compare("presented", window, whole_picture_);
         checkNow_ = false;
     }
-    void finish(double seconds) const {
+    void finish(double seconds, const char* kept) const {
         if (!report_) return;
+        // The pace of the last 20 s (a menu after its loading screen).
+        const auto end = std::chrono::steady_clock::now();
+        const size_t recent = size_t(std::count_if(times_.begin(), times_.end(), [&](auto t) {
+            return end - t <= std::chrono::seconds(20);
+        }));
+        std::fprintf(stderr, "redraw: %zu frames presented in the last 20 s\n", recent);
         std::fprintf(stderr,
-                     "redraw: %u frames presented in %.1f s (%.1f a second), %u whole, %u in "
+                     "redraw (kept %s): %u frames presented in %.1f s (%.1f a second), %u whole, %u in "
                      "part (%.3f of the screen on average); %u checked, %u differ\n",
-                     presented_, seconds, seconds > 0 ? presented_ / seconds : 0.0, whole_,
+                     kept, presented_, seconds, seconds > 0 ? presented_ / seconds : 0.0, whole_,
                      partial_,
                      partial_ && screenPixels_ > 0 ? pixels_ / partial_ / screenPixels_ : 0.0,
                      checked_, differ_);
@@ -317,6 +325,7 @@ class PresentLog {
     bool checkNow_ = false;
     Image whole_picture_;
     double time_ = 0;
+    std::vector<std::chrono::steady_clock::time_point> times_;
     unsigned presented_ = 0, whole_ = 0, partial_ = 0, checked_ = 0, differ_ = 0;
     double pixels_ = 0, screenPixels_ = 0;
 };
@@ -493,7 +502,11 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     if (windowBackend) {
         int w = 0, h = 0;
         window.drawableSize(w, h);
-        if (kept.attach(*windowBackend, w, h, window.copySubBuffer()))
+        // QUILLAMON_REDRAW_OFFSCREEN=1 keeps it offscreen even where the back buffer could.
+        const char* offscreen = std::getenv("QUILLAMON_REDRAW_OFFSCREEN");
+        const bool inBackBuffer = !(offscreen && *offscreen && *offscreen != '0');
+        if (kept.attach(*windowBackend, w, h,
+                        inBackBuffer ? window.copySubBuffer() : KeptScreen::CopyToWindow()))
             director.setBeforeRender(
                 [&kept](const RenderQueue& queue) { kept.beforeRender(queue); });
     }
@@ -552,7 +565,10 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         }
     }
     if (!options.headless)
-        presentLog.finish(std::chrono::duration<double>(Clock::now() - started).count());
+        presentLog.finish(std::chrono::duration<double>(Clock::now() - started).count(),
+                          kept.inBackBuffer() ? "in the back buffer"
+                          : kept.active()     ? "offscreen"
+                                              : "nowhere");
     if (presentLog.failed() && exitCode == 0) exitCode = 3;
     frames.finish();
     // Whatever the store still holds (a failed write, a quit signal) gets one more try.

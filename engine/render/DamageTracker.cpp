@@ -19,7 +19,10 @@ struct DamageTracker::Item {
     PixelRect clip;
     Color4F clearColor;
     Quad quad{};
-    PixelRect bounds;
+    // The pixels it can touch: its bounding box, or bands of it when it is turned (a turned
+    // picture leaves the corners of its bounding box alone).
+    PixelRect bounds[DamageTracker::kBands];
+    int boundCount = 0;
     uint64_t hash = 0;
 };
 
@@ -66,6 +69,49 @@ bool sameScreen(const RenderTargetState& a, const RenderTargetState& b) {
            a.projection.tx == b.projection.tx && a.projection.ty == b.projection.ty;
 }
 
+// The pixels a convex quad (in pixels, corners in order) can cover, in up to `bands` horizontal
+// bands within `limit`. A pixel is drawn when its centre is inside: within a band, its centre
+// lies between the least and the greatest x of the quad's edges there.
+int quadBands(const float (&px)[4], const float (&py)[4], const PixelRect& limit, int bands,
+              PixelRect* out) {
+    float y0 = py[0], y1 = py[0];
+    for (int k = 1; k < 4; ++k) y0 = std::min(y0, py[k]), y1 = std::max(y1, py[k]);
+    constexpr float eps = 1e-3f;
+    const int top = std::max(int(std::floor(y0 + eps)), limit.y);
+    const int bottom = std::min(int(std::ceil(y1 - eps)), limit.y + limit.height);
+    if (bottom <= top) return 0;
+    int n = 0;
+    const int rows = bottom - top;
+    bands = std::max(1, std::min(bands, rows));
+    for (int b = 0; b < bands; ++b) {
+        const int ya = top + rows * b / bands, yb = top + rows * (b + 1) / bands;
+        float xa = 1e30f, xb = -1e30f;
+        for (int k = 0; k < 4; ++k) {
+            const int j = (k + 1) % 4;
+            float ax = px[k], ay = py[k], bx = px[j], by = py[j];
+            // The part of the edge within the band's rows.
+            float lo = std::max(std::min(ay, by), float(ya)),
+                  hi = std::min(std::max(ay, by), float(yb));
+            if (lo > hi) continue;
+            for (float y : {lo, hi}) {
+                float x = ay == by ? ax : ax + (bx - ax) * (y - ay) / (by - ay);
+                if (ay == by) {
+                    xa = std::min({xa, ax, bx});
+                    xb = std::max({xb, ax, bx});
+                } else {
+                    xa = std::min(xa, x);
+                    xb = std::max(xb, x);
+                }
+            }
+        }
+        if (xb < xa) continue;
+        const int x0 = std::max(int(std::floor(xa + eps)), limit.x);
+        const int x1 = std::min(int(std::ceil(xb - eps)), limit.x + limit.width);
+        if (x1 > x0) out[n++] = {x0, ya, x1 - x0, yb - ya};
+    }
+    return n;
+}
+
 int64_t area(const PixelRect& r) {
     return int64_t(r.width) * int64_t(r.height);
 }
@@ -83,6 +129,15 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
 bool overlap(const PixelRect& a, const PixelRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
            b.y < a.y + a.height;
+}
+
+float screenX(const RenderTargetState& t, float x) {
+    return float(t.viewport[0]) +
+           (x * t.projection.sx + t.projection.tx + 1.f) * 0.5f * float(t.viewport[2]);
+}
+float screenY(const RenderTargetState& t, float y) {
+    return float(t.viewport[1]) +
+           (y * t.projection.sy + t.projection.ty + 1.f) * 0.5f * float(t.viewport[3]);
 }
 
 // Pixel bounds of the screen quads, clips and clears of a queue, in order.
@@ -133,7 +188,8 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                     Item it;
                     it.isClear = true;
                     it.clearColor = cmd.clearColor;
-                    it.bounds = whole;  // whatever mask and clip
+                    it.bounds[0] = whole;  // whatever mask and clip
+                    it.boundCount = 1;
                     it.hash = hashOf(it);
                     out.push_back(std::move(it));
                 }
@@ -156,6 +212,7 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                 base.changed = q.texture && q.shader != ShaderKind::Solid &&
                                (isIn(drawnTargets, q.texture->glFramebuffer) ||
                                 isIn(changed.textures, q.texture->glName));
+                const PixelRect limit = base.clipped ? intersect(base.clip, whole) : whole;
                 for (size_t i = 0; i < q.quadCount; ++i) {
                     Item it = base;
                     it.quad = quads[q.firstQuad + i];
@@ -167,8 +224,25 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                         y0 = std::min(y0, v[k].y);
                         y1 = std::max(y1, v[k].y);
                     }
-                    it.bounds = intersect(clipPixels({x0, y0, x1 - x0, y1 - y0}, screen), whole);
-                    if (it.clipped) it.bounds = intersect(it.bounds, it.clip);
+                    const bool upright = (v[0].x == v[2].x && v[1].x == v[3].x &&
+                                          v[0].y == v[1].y && v[2].y == v[3].y) ||
+                                         (v[0].y == v[2].y && v[1].y == v[3].y &&
+                                          v[0].x == v[1].x && v[2].x == v[3].x);
+                    if (upright) {
+                        it.bounds[0] =
+                            intersect(clipPixels({x0, y0, x1 - x0, y1 - y0}, screen), limit);
+                        it.boundCount = 1;
+                    } else {
+                        // Corners in order around the quad: bl, br, tr, tl, in pixels.
+                        float px[4], py[4];
+                        const Vertex* ring[4] = {&it.quad.bl, &it.quad.br, &it.quad.tr,
+                                                 &it.quad.tl};
+                        for (int k = 0; k < 4; ++k) {
+                            px[k] = screenX(screen, ring[k]->x);
+                            py[k] = screenY(screen, ring[k]->y);
+                        }
+                        it.boundCount = quadBands(px, py, limit, DamageTracker::kBands, it.bounds);
+                    }
                     it.hash = hashOf(it);
                     out.push_back(std::move(it));
                 }
@@ -219,10 +293,11 @@ Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& 
                 }
             }
         }
-        if (!matched) dirty.push_back(it.bounds);
+        if (!matched) dirty.insert(dirty.end(), it.bounds, it.bounds + it.boundCount);
     }
     for (size_t i = 0; i < items_.size(); ++i)
-        if (!oldMatched[i]) dirty.push_back(items_[i].bounds);
+        if (!oldMatched[i])
+            dirty.insert(dirty.end(), items_[i].bounds, items_[i].bounds + items_[i].boundCount);
     items_.swap(next_);
 
     std::vector<PixelRect> rects = mergeRects(std::move(dirty), maxRects_);

@@ -52,14 +52,16 @@ class DamageTracker {
     void setFullShare(double share) { fullShare_ = share; }
 
     struct Item;
+    // A turned quad's pixels are bounded by this many bands.
+    static constexpr int kBands = 6;
 
   private:
     std::vector<Item> items_;  // the last frame's
     std::vector<Item> next_;
     RenderTargetState screen_;
     bool valid_ = false;
-    size_t maxRects_ = 4;
-    double fullShare_ = 0.7;
+    size_t maxRects_ = 12;
+    double fullShare_ = 0.8;
 };
 
 // Merges overlapping rectangles, then the pairs whose union adds least, until at most

@@ -16,16 +16,31 @@ if [ -z "${QUILLAMON_IN_XVFB:-}" ]; then
   exec xvfb-run -a -s "-screen 0 800x1100x24" "$0" "$@"
 fi
 
-status=0
-QUILLAMON_REDRAW_CHECK=3 "$program" --mute --fast --seed 1 --autoplay 1 --quit-after 45 \
-  --assets "$assets" --data "$work/data" > "$work/game.log" 2>&1 || status=$?
-cat "$work/game.log"
-[ "$status" -eq 0 ] || { echo "window redraw test: the program exited with $status" >&2; exit 1; }
-line=$(grep '^redraw: ' "$work/game.log" || true)
-[ -n "$line" ] || { echo "window redraw test: no redraw line" >&2; exit 1; }
-checked=$(sed -E 's/.* ([0-9]+) checked.*/\1/' <<<"$line")
-partial=$(sed -E 's/.* ([0-9]+) in part.*/\1/' <<<"$line")
-# Most frames of these scenes change a small part of the screen; some hundreds are compared.
-[ "$partial" -ge 300 ] || { echo "window redraw test: only $partial frames redrawn in part" >&2; exit 1; }
-[ "$checked" -ge 100 ] || { echo "window redraw test: only $checked frames compared" >&2; exit 1; }
-grep -q ' 0 differ' <<<"$line" || { echo "window redraw test: pictures differ" >&2; exit 1; }
+# run NAME SECONDS KEPT [ENV...]: one run, its report must say where the picture was kept.
+run() {
+  local name="$1" seconds="$2" kept="$3"
+  shift 3
+  local status=0
+  env QUILLAMON_REDRAW_CHECK=3 "$@" "$program" --mute --fast --seed 1 --autoplay 1 \
+    --quit-after "$seconds" --assets "$assets" --data "$work/data-$name" \
+    > "$work/$name.log" 2>&1 || status=$?
+  cat "$work/$name.log"
+  fail() { echo "window redraw test ($name): $*" >&2; exit 1; }
+  [ "$status" -eq 0 ] || fail "the program exited with $status"
+  local line
+  line=$(grep '^redraw (kept ' "$work/$name.log" || true)
+  [ -n "$line" ] || fail "no redraw line"
+  grep -q "^redraw (kept $kept)" <<<"$line" || fail "the picture was not kept $kept"
+  local checked partial
+  checked=$(sed -E 's/.* ([0-9]+) checked.*/\1/' <<<"$line")
+  partial=$(sed -E 's/.* ([0-9]+) in part.*/\1/' <<<"$line")
+  # Most frames of these scenes change a small part of the screen; hundreds are compared.
+  [ "$partial" -ge 300 ] || fail "only $partial frames redrawn in part"
+  [ "$checked" -ge 100 ] || fail "only $checked frames compared"
+  grep -q ' 0 differ' <<<"$line" || fail "pictures differ"
+}
+
+# Xvfb's GLX copies part of the back buffer out: the picture is kept there. The offscreen
+# framebuffer serves windows that cannot.
+run back-buffer 45 "in the back buffer"
+run offscreen 30 offscreen QUILLAMON_REDRAW_OFFSCREEN=1

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -274,6 +275,42 @@ TEST(DamageTracker, FullAfterInvalidateAndScreenChange) {
     bigger.viewport[2] = 192;
     EXPECT_TRUE(tracker.update(q, bigger).full);
     EXPECT_TRUE(tracker.update(q, bigger).none());
+}
+
+// A turned picture: every pixel whose centre it covers is dirty, the corners of its bounding
+// box are not.
+TEST(DamageTracker, TurnedQuadDirtiesBandsAroundIt) {
+    auto t = texture("light");
+    RenderQueue empty, turned;
+    // A square turned by 45 degrees around design (384, 512): corners 200 units from the centre.
+    const float cx = 384.f, cy = 512.f, r = 200.f;
+    const Color4B white{255, 255, 255, 255};
+    Quad q;
+    q.bl = {cx, cy - r, white, 0.f, 1.f};
+    q.br = {cx + r, cy, white, 1.f, 1.f};
+    q.tl = {cx - r, cy, white, 0.f, 0.f};
+    q.tr = {cx, cy + r, white, 1.f, 0.f};
+    turned.addQuad(t.get(), ShaderKind::Textured, BlendFunc::premultiplied(), q);
+    DamageTracker tracker;
+    tracker.update(empty, smallScreen());
+    Damage d = tracker.update(turned, smallScreen());
+    ASSERT_FALSE(d.full);
+    Pixels dirty = pixelsOf(d.rects);
+    size_t inside = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 96; ++x) {
+            // The pixel's centre in design units.
+            float dx = (float(x) + 0.5f) * 8.f - cx, dy = (float(y) + 0.5f) * 8.f - cy;
+            if (std::abs(dx) + std::abs(dy) < r) {
+                ++inside;
+                EXPECT_TRUE(dirty.count({x, y})) << x << "," << y;
+            }
+        }
+    EXPECT_GT(inside, 1000u);
+    // Bounding box: pixels 23-73 by 39-89; its corners are outside the turned square.
+    EXPECT_FALSE(dirty.count({23, 39}));
+    EXPECT_FALSE(dirty.count({72, 88}));
+    EXPECT_LT(dirty.size(), size_t(50 * 50) * 3 / 4) << "bands, not the bounding box";
 }
 
 TEST(DamageTracker, MergedRectanglesCoverTheirInputsWithoutOverlap) {
