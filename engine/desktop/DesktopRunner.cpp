@@ -257,7 +257,6 @@ class PresentLog {
     // After a drawn frame that changed pixels, before it is presented.
     void drawn(KeptScreen& kept, GLRenderBackend& gl, Director& director) {
         const Damage& damage = kept.lastDamage();
-        if (std::getenv("DBGD") && director.totalTime() > 12) { double px = 0; for (const PixelRect& r : damage.rects) px += double(r.width) * r.height; std::fprintf(stderr, "%.2f %d %zu %.3f :", director.totalTime(), int(damage.full), damage.rects.size(), px / (double(gl.screenWidth()) * gl.screenHeight())); for (const PixelRect& r : damage.rects) std::fprintf(stderr, " [%d %d %d %d]", r.x, r.y, r.width, r.height); std::fprintf(stderr, "\n"); }
         if (damage.full) {
             ++whole_;
         } else {
@@ -289,13 +288,13 @@ class PresentLog {
             return end - t <= std::chrono::seconds(20);
         }));
         std::fprintf(stderr, "redraw: %zu frames presented in the last 20 s\n", recent);
-        std::fprintf(stderr,
-                     "redraw (kept %s): %u frames presented in %.1f s (%.1f a second), %u whole, %u in "
-                     "part (%.3f of the screen on average); %u checked, %u differ\n",
-                     kept, presented_, seconds, seconds > 0 ? presented_ / seconds : 0.0, whole_,
-                     partial_,
-                     partial_ && screenPixels_ > 0 ? pixels_ / partial_ / screenPixels_ : 0.0,
-                     checked_, differ_);
+        std::fprintf(
+            stderr,
+            "redraw (kept %s): %u frames presented in %.1f s (%.1f a second), %u whole, %u in "
+            "part (%.3f of the screen on average); %u checked, %u differ\n",
+            kept, presented_, seconds, seconds > 0 ? presented_ / seconds : 0.0, whole_, partial_,
+            partial_ && screenPixels_ > 0 ? pixels_ / partial_ / screenPixels_ : 0.0, checked_,
+            differ_);
     }
     bool failed() const { return differ_ > 0; }
 
