@@ -52,8 +52,9 @@ bool sameTexture(const Item& a, const Item& b) {
            !b.alive.owner_before(a.alive);
 }
 
+// `a` of the last frame, `b` of this one: only this frame's changed textures keep it unmatched.
 bool same(const Item& a, const Item& b) {
-    if (a.hash != b.hash || a.changed || b.changed) return false;
+    if (a.hash != b.hash || b.changed) return false;
     if (a.isClear != b.isClear || a.shader != b.shader || a.blend != b.blend || a.mask != b.mask ||
         a.clipped != b.clipped || (a.clipped && !(a.clip == b.clip)))
         return false;

@@ -262,6 +262,27 @@ TEST(DamageTracker, DirtyPixelsOfAChangedFrame) {
     }
 }
 
+// A render target drawn into dirties what shows it once; the frame after is clean again.
+TEST(DamageTracker, ChangedTextureDirtiesOneFrame) {
+    Scene2 scene;
+    Frame f;
+    f.targetOnScreen = true;
+    DamageTracker tracker;
+    for (int i = 0; i < 3; ++i) {
+        RenderQueue q;
+        build(q, scene, f);
+        Damage d =
+            tracker.update(q, smallScreen(), i == 1 ? ChangedTextures{{7}, {}} : ChangedTextures{});
+        if (i == 0) {
+            EXPECT_TRUE(d.full);
+        } else if (i == 1) {
+            EXPECT_EQ(pixelsOf(d.rects), pixelsOf({{50, 100, 10, 10}}));
+        } else {
+            EXPECT_TRUE(d.none());
+        }
+    }
+}
+
 TEST(DamageTracker, FullAfterInvalidateAndScreenChange) {
     Scene2 scene;
     RenderQueue q;

@@ -1,0 +1,106 @@
+// Redrawing only the changed rectangles over the kept picture gives, frame after frame, the
+// picture a whole redraw gives: moving quads inside and across a clip, a translucent quad, a
+// turned one, and a render target drawn into during a frame and between frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "GpuTestContext.h"
+#include "QuadHelpers.h"
+#include "engine/render/KeptScreen.h"
+#include "engine/render/RenderTexture.h"
+
+namespace qe::test {
+namespace {
+
+Quad turned(float cx, float cy, float half, float degrees, Color4B c) {
+    const float a = degrees * 3.14159265f / 180.f, ca = std::cos(a) * half, sa = std::sin(a) * half;
+    Quad q;
+    q.bl = {cx - ca + sa, cy - sa - ca, c, 0.f, 1.f};
+    q.br = {cx + ca + sa, cy + sa - ca, c, 1.f, 1.f};
+    q.tl = {cx - ca - sa, cy - sa + ca, c, 0.f, 0.f};
+    q.tr = {cx + ca - sa, cy + sa + ca, c, 1.f, 0.f};
+    return q;
+}
+
+class KeptScreenGpu : public GpuTest {};
+
+TEST_F(KeptScreenGpu, PartRedrawEqualsWholeRedraw) {
+    backend().endFrame();
+    RenderTexturePtr target = RenderTexture::create(16, 16);
+    ASSERT_TRUE(target);
+    TexturePtr picture = solidTexture({200, 100, 50, 255});
+    std::vector<PixelRect> copied;
+    KeptScreen kept;
+    // The pbuffer is the back buffer here; nothing needs copying out.
+    ASSERT_TRUE(kept.attach(backend(), kScreenW, kScreenH,
+                            [&copied](const PixelRect& r) { copied.push_back(r); }));
+
+    auto frame = [&](RenderQueue& q, int t) {
+        q.addQuad(picture.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  quadFor({0, 0, 768, 1024}, {120, 120, 120, 255}));
+        // Moving beside the clip's edge, where the clipped quad would show unclipped.
+        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                  quadFor({420, 110.f + 8.f * float(t), 50, 50}, {255, 0, 0, 255}));
+        q.pushClip({0, 0, 384, 1024});
+        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                  quadFor({300.f + 16.f * float(t), 100, 200, 100}, {0, 255, 0, 255}));
+        q.popClip();
+        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                  quadFor({100.f + 24.f * float(t), 500, 150, 150}, {0, 0, 128, 128}));
+        q.addQuad(picture.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  turned(500, 800, 60, 10.f * float(t), {255, 255, 255, 255}));
+        if (t == 2) {
+            target->beginWithClear(q, 0.f, 0.f, 1.f, 1.f);
+            target->end(q);
+        }
+        q.addQuad(target->sprite()->texture().get(), ShaderKind::Textured,
+                  BlendFunc::premultiplied(),
+                  quadFor({600, 100, 96, 96}, {255, 255, 255, 255}, true));
+    };
+    auto draw = [&](int t, bool whole) {
+        RenderQueue q;
+        frame(q, t);
+        if (whole)
+            backend().setFrameDamage(Damage{});
+        else
+            kept.beforeRender(q);
+        backend().beginFrame();
+        backend().execute(q);
+        backend().endFrame();
+        return backend().readScreen();
+    };
+
+    for (int t = 0; t < 6; ++t) {
+        SCOPED_TRACE(t);
+        if (t == 4) {
+            // Drawn into between frames, outside any frame's queue.
+            RenderQueue between;
+            target->beginWithClear(between, 1.f, 0.f, 0.f, 1.f);
+            target->end(between);
+            backend().execute(between);
+        }
+        copied.clear();
+        Image part = draw(t, false);
+        if (t > 0) {
+            EXPECT_FALSE(kept.lastDamage().full) << "a small change redraws in part";
+            kept.present();
+            EXPECT_EQ(copied.size(), kept.lastDamage().rects.size());
+        }
+        Image whole = draw(t, true);
+        ASSERT_EQ(part.rgba.size(), whole.rgba.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < part.rgba.size(); i += 4)
+            if (part.rgba[i] != whole.rgba[i] || part.rgba[i + 1] != whole.rgba[i + 1] ||
+                part.rgba[i + 2] != whole.rgba[i + 2])
+                ++differ;
+        EXPECT_EQ(differ, 0u) << "pixels differing from a whole redraw";
+        // The kept picture is the whole redraw's from here on: the next frame starts from it as
+        // the window's would.
+    }
+    backend().beginFrame();
+}
+
+}  // namespace
+}  // namespace qe::test
