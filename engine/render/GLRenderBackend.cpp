@@ -280,7 +280,7 @@ TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& 
     GLuint tex = uploadPixels(image);
     if (!tex) return nullptr;
     boundTexture_ = tex;
-    changed_.textures.push_back(tex);
+    noteChange(changed_.textures, tex);
     return adopt(name, image.width, image.height, tex, 0);
 }
 
@@ -297,7 +297,7 @@ bool GLRenderBackend::upload(Texture& texture, const Image& image) {
     boundTexture_ = tex;
     texture.glName = tex;
     live_[tex] = &texture;
-    changed_.textures.push_back(tex);
+    noteChange(changed_.textures, tex);
     return true;
 }
 
@@ -423,7 +423,13 @@ void GLRenderBackend::setFrameDamage(const Damage& damage) {
     damage_ = damage.rects;
 }
 
+void GLRenderBackend::noteChange(std::vector<uint32_t>& names, uint32_t name) {
+    if (collectChanges_ && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+}
+
 ChangedTextures GLRenderBackend::takeChangedTextures() {
+    collectChanges_ = true;
     ChangedTextures out;
     std::swap(out, changed_);
     return out;
@@ -619,7 +625,7 @@ void GLRenderBackend::pushTarget(const TargetCommand& cmd) {
     if (cmd.keepProjection) target.projection = currentTarget().projection;
     targets_.push_back(target);
     if (target.framebuffer != screen_.framebuffer)
-        changed_.framebuffers.push_back(target.framebuffer);
+        noteChange(changed_.framebuffers, target.framebuffer);
     applyTarget(target);
     if (cmd.clear) clearCurrent(cmd.clearColor);
 }

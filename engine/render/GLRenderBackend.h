@@ -73,7 +73,8 @@ class GLRenderBackend : public RenderBackend {
     // pixels (disjoint rectangles); the rest keeps what the last frame left. Render targets are
     // drawn whole. A full damage (the default) draws everything. Set before beginFrame.
     void setFrameDamage(const Damage& damage);
-    // GL names of the render targets bound and the textures uploaded since the last call.
+    // GL names of the render targets bound and the textures uploaded since the last call
+    // (collected only once this has been called: headless runs never ask).
     ChangedTextures takeChangedTextures();
     const RenderTargetState& screenTarget() const { return screen_; }
     // The texture of the offscreen screen (0 without one).
@@ -150,6 +151,7 @@ class GLRenderBackend : public RenderBackend {
     void drawBatch(const Batch& batch);
     void drawElements(int indexCount);
     bool screenDamaged() const { return damageOn_ && targets_.empty(); }
+    void noteChange(std::vector<uint32_t>& names, uint32_t name);
     void forgetCachedState();
     void applyDesignSize(Size size);
     struct TextureDeleter {
@@ -200,6 +202,7 @@ class GLRenderBackend : public RenderBackend {
     bool damageOn_ = false;
     std::vector<PixelRect> damage_;
     ChangedTextures changed_;
+    bool collectChanges_ = false;
 };
 
 }  // namespace qe

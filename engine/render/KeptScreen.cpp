@@ -19,6 +19,7 @@ bool KeptScreen::attach(GLRenderBackend& gl, int width, int height, CopyToWindow
     }
     tracker_.invalidate();
     damage_ = {};
+    gl.takeChangedTextures();  // from now on the renderer notes them
     return kept_;
 }
 
