@@ -569,6 +569,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
                           : kept.active()     ? "offscreen"
                                               : "nowhere");
     if (presentLog.failed() && exitCode == 0) exitCode = 3;
+    director.setBeforeRender(nullptr);  // `kept` goes before the director does
     frames.finish();
     // Whatever the store still holds (a failed write, a quit signal) gets one more try.
     KeyValueStore::flushShared();
