@@ -3,6 +3,7 @@
 // turned one, and a render target drawn into during a frame and between frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -99,6 +100,47 @@ TEST_F(KeptScreenGpu, PartRedrawEqualsWholeRedraw) {
         // The kept picture is the whole redraw's from here on: the next frame starts from it as
         // the window's would.
     }
+    backend().beginFrame();
+}
+
+// A picture whose pixels reach the GPU on its first draw: the frame after the upload shows it in
+// the part redraw, and the renderer reports the upload like a made texture.
+TEST_F(KeptScreenGpu, PictureUploadedOnFirstUseShowsInThePartRedraw) {
+    backend().endFrame();
+    TexturePtr back = solidTexture({40, 40, 40, 255});
+    TexturePtr lazy = backend().createEmptyTexture("lazy", 4, 4);
+    ASSERT_TRUE(lazy);
+    KeptScreen kept;
+    ASSERT_TRUE(kept.attach(backend(), kScreenW, kScreenH, [](const PixelRect&) {}));
+    auto draw = [&](bool whole) {
+        RenderQueue q;
+        q.addQuad(back.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  quadFor({0, 0, 768, 1024}, {255, 255, 255, 255}));
+        q.addQuad(lazy.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  quadFor({200, 300, 160, 160}, {255, 255, 255, 255}));
+        if (whole)
+            backend().setFrameDamage(Damage{});
+        else
+            kept.beforeRender(q);
+        backend().beginFrame();
+        backend().execute(q);
+        backend().endFrame();
+        return backend().readScreen();
+    };
+    draw(false);
+    draw(false);
+    EXPECT_TRUE(kept.lastDamage().none()) << "nothing changed while the picture had no pixels";
+
+    ASSERT_TRUE(backend().upload(*lazy, solidImage(4, 4, {0, 200, 0, 255})));
+    const ChangedTextures changed = backend().takeChangedTextures();
+    EXPECT_NE(std::find(changed.textures.begin(), changed.textures.end(), lazy->glName),
+              changed.textures.end())
+        << "an upload is reported as a changed texture";
+    Image part = draw(false);
+    EXPECT_FALSE(kept.lastDamage().none());
+    EXPECT_EQ(atDesign(part, 280, 380), (Color4B{0, 200, 0, 255}));
+    Image whole = draw(true);
+    EXPECT_EQ(part.rgba, whole.rgba);
     backend().beginFrame();
 }
 
