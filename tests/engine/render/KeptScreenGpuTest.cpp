@@ -25,7 +25,21 @@ Quad turned(float cx, float cy, float half, float degrees, Color4B c) {
     return q;
 }
 
-class KeptScreenGpu : public GpuTest {};
+class KeptScreenGpu : public GpuTest {
+  protected:
+    // Draws `q` whole, or only where it differs from the last frame over the kept picture, and
+    // reads the screen back.
+    auto present(KeptScreen& kept, RenderQueue& q, bool whole) {
+        if (whole)
+            backend().setFrameDamage(Damage{});
+        else
+            kept.beforeRender(q);
+        backend().beginFrame();
+        backend().execute(q);
+        backend().endFrame();
+        return backend().readScreen();
+    }
+};
 
 TEST_F(KeptScreenGpu, PartRedrawEqualsWholeRedraw) {
     backend().endFrame();
@@ -63,14 +77,7 @@ TEST_F(KeptScreenGpu, PartRedrawEqualsWholeRedraw) {
     auto draw = [&](int t, bool whole) {
         RenderQueue q;
         frame(q, t);
-        if (whole)
-            backend().setFrameDamage(Damage{});
-        else
-            kept.beforeRender(q);
-        backend().beginFrame();
-        backend().execute(q);
-        backend().endFrame();
-        return backend().readScreen();
+        return present(kept, q, whole);
     };
 
     for (int t = 0; t < 6; ++t) {
@@ -118,14 +125,7 @@ TEST_F(KeptScreenGpu, PictureUploadedOnFirstUseShowsInThePartRedraw) {
                   quadFor({0, 0, 768, 1024}, {255, 255, 255, 255}));
         q.addQuad(lazy.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
                   quadFor({200, 300, 160, 160}, {255, 255, 255, 255}));
-        if (whole)
-            backend().setFrameDamage(Damage{});
-        else
-            kept.beforeRender(q);
-        backend().beginFrame();
-        backend().execute(q);
-        backend().endFrame();
-        return backend().readScreen();
+        return present(kept, q, whole);
     };
     draw(false);
     draw(false);
