@@ -7,6 +7,7 @@ DecodedPicture decodePictureFile(const std::string& path) {
     if (!loadPngFile(path, out.pixels, &out.error)) return out;
     out.mask = AlphaMask::fromRgba(out.pixels.rgba.data(), out.pixels.width, out.pixels.height);
     premultiplyAlpha(out.pixels);
+    out.coverage = measureCoverage(out.pixels.rgba.data(), out.pixels.width, out.pixels.height);
     out.ok = true;
     return out;
 }

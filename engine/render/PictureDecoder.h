@@ -13,19 +13,25 @@
 #include <vector>
 
 #include "engine/core/AlphaMask.h"
+#include "engine/core/PictureCoverage.h"
 #include "engine/render/Image.h"
 
 namespace qe {
 
-// A picture ready for the GPU: premultiplied pixels and the mask of the straight ones.
+// A picture ready for the GPU: premultiplied pixels, the mask of the straight ones and what
+// they cover.
 struct DecodedPicture {
     bool ok = false;
     std::string error;  // why not, when !ok
     Image pixels;       // premultiplied
     std::shared_ptr<const AlphaMask> mask;
+    // Measured with the decode, so that a worker does it and not the GL thread; unknown when
+    // the pixels came from elsewhere.
+    PictureCoverage coverage;
 };
 
-// Reads, decodes and premultiplies one PNG file and takes its mask (any thread).
+// Reads, decodes and premultiplies one PNG file, takes its mask and measures its coverage (any
+// thread).
 DecodedPicture decodePictureFile(const std::string& path);
 
 class PictureDecoder {

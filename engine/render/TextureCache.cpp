@@ -82,12 +82,15 @@ void TextureCache::attachPixels(Texture& texture, DecodedPicture picture) {
         picture.pixels = placeholderImage(texture.pixelWidth, texture.pixelHeight);
         picture.mask = AlphaMask::fromRgba(picture.pixels.rgba.data(), picture.pixels.width,
                                            picture.pixels.height);
+        picture.coverage = PictureCoverage{};
         texture.placeholder = true;
     }
     // The mask is kept in memory so the pixel-exact touch test never reads the GPU back.
     texture.alphaMask = std::move(picture.mask);
-    texture.coverage =
-        measureCoverage(picture.pixels.rgba.data(), picture.pixels.width, picture.pixels.height);
+    texture.coverage = picture.coverage.known
+                           ? std::move(picture.coverage)
+                           : measureCoverage(picture.pixels.rgba.data(), picture.pixels.width,
+                                             picture.pixels.height);
     // Without a renderer (tests with no GPU) there is no context to upload to: the texture
     // carries only its size and mask.
     if (GLRenderBackend* backend = GLRenderBackend::active()) {
