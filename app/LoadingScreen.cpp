@@ -30,6 +30,7 @@ bool LoadingScreen::init() {
                                is_rect_load = 0;
                                platform::host().imsShowInterstitialAds();
                            })));
+    scheduleOnce([this](float) { buildNext(); }, kBuildNextAt, "buildNext");
     scheduleOnce([this](float dt) { replaceScreen(dt); }, kRouteAt, "replaceScreen");
 
     // Touches stop here: nothing below the loading screen hears them.
@@ -41,8 +42,17 @@ bool LoadingScreen::init() {
 }
 
 void LoadingScreen::replaceScreen(float) {
-    auto next = Router::sceneFor(RScene);
+    std::shared_ptr<qe::Scene> next;
+    if (next_ && nextRoute_ == RScene) next = std::move(next_);
+    next_.reset();
+    if (!next) next = Router::sceneFor(RScene);
     if (next) qe::Director::instance().replaceScene(std::move(next), 1.0f);
+}
+
+void LoadingScreen::buildNext() {
+    nextRoute_ = RScene;
+    next_ = Router::sceneFor(RScene);
+    qe::Director::instance().setUpcomingScene(next_);
 }
 
 SceneRecord LoadingScreen::record() {

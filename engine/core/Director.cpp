@@ -303,6 +303,7 @@ void Director::drawFrame() {
         beforeRender_(queue_);
         backend_->beginFrame();
     }
+    queueReadying();
     backend_->execute(queue_);
     backend_->endFrame();
 }
@@ -331,6 +332,78 @@ size_t Director::queueScene() {
         lastDrawCalls_ = drawCallsOf(queue_);
     }
     return firstSceneCommand;
+}
+
+bool Director::DrawState::operator==(const DrawState& o) const {
+    return shader == o.shader && blend == o.blend && opaque == o.opaque && textured == o.textured &&
+           target == o.target && powerOfTwoWide == o.powerOfTwoWide &&
+           powerOfTwoHigh == o.powerOfTwoHigh;
+}
+
+void Director::queueReadying() {
+    Scene* next = nullptr;
+    if (fade_.active && fade_.elapsed < fade_.duration / 2 && fade_.drawnOut)
+        next = runningScene();
+    else if (auto held = upcoming_.lock(); held && held.get() != runningScene())
+        next = held.get();
+    if (!next) {
+        // Nothing comes: let go of the pictures held for it.
+        toReady_.clear();
+        readying_.reset();
+        return;
+    }
+    const bool known = readying_.lock().get() == next;
+    if (known && toReady_.empty()) return;
+    // Visiting decodes what is not decoded yet: wait until the background has done it.
+    if (textureSource_->picturesPending()) return;
+    if (!known) {
+        readying_ = next->weak_from_this();
+        toReady_.clear();
+        RenderQueue ways;
+        next->visit(ways, Affine::identity());
+        int depth = 0;
+        for (const RenderCommand& c : ways.commands()) {
+            if (c.kind == RenderCommand::Kind::PushTarget) ++depth;
+            if (c.kind == RenderCommand::Kind::PopTarget) --depth;
+            if (c.kind != RenderCommand::Kind::Quads || depth != 0 || c.quads.quadCount == 0)
+                continue;
+            const Texture* t = c.quads.texture;
+            auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+            DrawState state{c.quads.shader,
+                            c.quads.blend,
+                            c.quads.opaque,
+                            t != nullptr,
+                            t && t->glFramebuffer != 0,
+                            t && pot(t->pixelWidth),
+                            t && pot(t->pixelHeight)};
+            auto same = [&state](const ToReady& r) { return r.state == state; };
+            if (std::find(readied_.begin(), readied_.end(), state) != readied_.end() ||
+                std::any_of(toReady_.begin(), toReady_.end(), same))
+                continue;
+            ToReady r{state, c.keep, c.quads, ways.quads()[c.quads.firstQuad]};
+            // All four corners at one point: the renderer readies the way and fills nothing.
+            r.quad.br.x = r.quad.tl.x = r.quad.tr.x = r.quad.bl.x;
+            r.quad.br.y = r.quad.tl.y = r.quad.tr.y = r.quad.bl.y;
+            toReady_.push_back(std::move(r));
+        }
+        // The fade's black comes with every switch: see-through, and opaque at its middle.
+        for (bool opaque : {false, true}) {
+            DrawState state{
+                ShaderKind::Solid, BlendFunc::premultiplied(), opaque, false, false, false, false};
+            if (std::find(readied_.begin(), readied_.end(), state) != readied_.end()) continue;
+            ToReady r{state, nullptr, QuadCommand{}, Quad{}};
+            r.command.shader = ShaderKind::Solid;
+            r.command.blend = BlendFunc::premultiplied();
+            for (Vertex* v : {&r.quad.bl, &r.quad.br, &r.quad.tl, &r.quad.tr})
+                v->color = Color4B{0, 0, 0, uint8_t(opaque ? 255 : 128)};
+            toReady_.push_back(std::move(r));
+        }
+    }
+    if (toReady_.empty()) return;
+    ToReady r = std::move(toReady_.front());
+    toReady_.erase(toReady_.begin());
+    readied_.push_back(r.state);
+    queue_.addQuad(r.command.texture, r.command.shader, r.command.blend, r.quad);
 }
 
 void Director::setRenderBackend(std::shared_ptr<RenderBackend> backend) {

@@ -15,6 +15,14 @@
 //    released (the top one at the end of the fade).
 //  - After a scene has left (at the end of the frame, once the queue has run), the texture
 //    source lets go of the pictures nobody holds any more.
+//  - The scene that will be drawn next (the incoming one in the first half of a fade, or one
+//    named with setUpcomingScene, such as the scene a loading screen builds while it waits) is
+//    readied for its first frame: once no picture is pending in the texture source, every drawn
+//    frame adds one quad of no area for each way of drawing it has that no frame has readied
+//    yet (shader, blend, opacity, the kind of texture), one new way a frame. A software
+//    renderer compiles its code for a way of drawing on first use, so this is done in the
+//    frames before the scene shows, not in its first one. These quads change no pixel and are
+//    added after the frame is measured and shown to the before-render look.
 //  Every touch a scene has claimed ends as a cancel (onTouchCancelled, not onTouchEnded) when
 //  the scene is covered by a push, replaced or popped; the finger's later moves and lift reach
 //  nobody.
@@ -57,6 +65,10 @@ class Director {
     void replaceAllScenes(std::shared_ptr<Scene> scene, float fadeSeconds = 1.0f);
     // The top scene (the incoming one during a fade), or null.
     Scene* runningScene() const;
+    // The scene expected to come next, held weakly (see above); an empty pointer forgets it.
+    void setUpcomingScene(std::weak_ptr<Scene> next) { upcoming_ = std::move(next); }
+    // Ways of drawing readied so far (see above).
+    size_t readiedDrawStates() const { return readied_.size(); }
     size_t stackSize() const { return stack_.size(); }
     bool isFading() const { return fade_.active; }
     // 0..1 black of the fade overlay now (0 when no fade runs).
@@ -157,6 +169,8 @@ class Director {
     // Visits the scene and the fade overlay into the queue, leaves out what cannot be seen and
     // measures the result; returns the index of the scene's first command.
     size_t queueScene();
+    // Adds the quads of no area that ready the next scene's ways of drawing (see above).
+    void queueReadying();
 
     std::vector<std::shared_ptr<Scene>> stack_;
     struct Fade {
@@ -195,6 +209,25 @@ class Director {
     std::shared_ptr<RenderBackend> backend_;
     std::shared_ptr<TextureSource> textureSource_;
     std::shared_ptr<SizeOnlyTextureSource> defaultTextureSource_;
+
+    std::weak_ptr<Scene> upcoming_;
+    // A way of drawing, as far as it changes the code a software renderer compiles for it.
+    struct DrawState {
+        ShaderKind shader;
+        BlendFunc blend;
+        bool opaque;
+        bool textured, target, powerOfTwoWide, powerOfTwoHigh;
+        bool operator==(const DrawState& o) const;
+    };
+    std::vector<DrawState> readied_;
+    std::weak_ptr<Node> readying_;  // the scene whose ways are in `toReady_`
+    struct ToReady {
+        DrawState state;
+        std::shared_ptr<const Texture> texture;
+        QuadCommand command;
+        Quad quad;
+    };
+    std::vector<ToReady> toReady_;
 };
 
 }  // namespace qe

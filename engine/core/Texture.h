@@ -81,6 +81,8 @@ class TextureSource {
     // Once at the end of every frame, on the GL thread: work spread over frames (uploading
     // pictures decoded in the background) happens here.
     virtual void afterFrame() {}
+    // Some picture asked for is still being decoded or uploaded in the background.
+    virtual bool picturesPending() const { return false; }
 };
 
 }  // namespace qe

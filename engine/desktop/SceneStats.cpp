@@ -58,16 +58,26 @@ void SceneStats::afterFrame(const std::string& sceneName, const Director& direct
         scene_ = scene;
         name_ = sceneName;
     }
-    if (scene_) trackSwitch(changed, sceneName, director, ms);
+    if (scene_) {
+        trackSwitch(changed, sceneName, director, ms);
+        frameMaxMs_ = std::max(frameMaxMs_, ms);
+        if (ms > 1000.0 / 60) ++framesOverBudget_;
+    }
     if (!scene_ || !director.frameMeasured()) return;
     record_.add(director.lastDrawCalls(), director.lastFill(), director.isFading());
 }
 
 void SceneStats::finish() {
-    if (enabled_ && scene_) std::printf("%s\n", line(name_, record_).c_str());
+    if (enabled_ && scene_) {
+        std::printf("%s\n", line(name_, record_).c_str());
+        std::printf("time %s frame_max_ms=%.1f frames_over_budget=%lu\n",
+                    name_.empty() ? "-" : name_.c_str(), frameMaxMs_, framesOverBudget_);
+    }
     std::fflush(stdout);
     scene_ = nullptr;
     record_ = FillRecord();
+    frameMaxMs_ = 0;
+    framesOverBudget_ = 0;
 }
 
 }  // namespace qe

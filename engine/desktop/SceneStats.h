@@ -12,6 +12,10 @@
 // that drew it (without a fade that is the same frame), fade_frame_max_ms the longest frame of
 // the switch's fade after the build (0.0 without a fade). Wall time of the frame's work, from
 // beforeFrame() to afterFrame().
+// After each scene's stats line comes
+//   time NAME frame_max_ms=X.X frames_over_budget=N
+// the longest frame from its switch to the next one (its fade, its build, a scene it builds
+// ahead) and how many took longer than one frame at 60 frames a second.
 
 #include <chrono>
 #include <string>
@@ -36,6 +40,8 @@ class SceneStats {
     const void* scene_ = nullptr;
     std::string name_;
     FillRecord record_;
+    double frameMaxMs_ = 0;
+    unsigned long framesOverBudget_ = 0;
 
     struct Switch {
         bool open = false;

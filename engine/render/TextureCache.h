@@ -66,6 +66,7 @@ class TextureCache : public TextureSource {
     void afterFrame() override;
     // Pictures still waiting for their background decode or upload.
     size_t decodingAhead() const { return ahead_.size(); }
+    bool picturesPending() const override { return !ahead_.empty(); }
     // Uploads decoded straight-alpha pixels under `name` (embedded particle pictures); replaces
     // an earlier texture of that name in the cache.
     TexturePtr addImage(const std::string& name, Image image);

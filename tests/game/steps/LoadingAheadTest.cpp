@@ -1,0 +1,77 @@
+// The loading screen builds the scene it leads to while it waits: by the end of the wait every
+// picture of that scene is in the texture cache, decoded and uploaded, and the scene opened is
+// the one built ahead.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FinishingGpu.h"
+#include "app/LoadingScreen.h"
+#include "engine/core/Sprite.h"
+
+namespace {
+
+using finishing_test::gpu;
+
+void collectPictures(const qe::Node& node, std::vector<qe::TexturePtr>& out) {
+    if (auto* sprite = dynamic_cast<const qe::Sprite*>(&node))
+        if (sprite->texture() && sprite->texture()->glFramebuffer == 0)
+            out.push_back(sprite->texture());
+    for (const auto& child : node.children()) collectPictures(*child, out);
+}
+
+class LoadingAhead : public finishing_test::SceneFixture {
+  protected:
+    // Steps the loading screen up to `until` seconds, giving the decoding threads wall time
+    // while pictures are pending (the fixed clock does not wait for them).
+    void waitUntil(double until) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (director().totalTime() < until) {
+            driver().step();
+            if (gpu().textures->picturesPending() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(LoadingAhead, NextScenesPicturesAreDecodedAndUploadedBeforeTheSwitch) {
+    struct Case {
+        int route;
+        const char* scene;
+    };
+    const Case cases[] = {{0, "HelloWorld"}, {4, "MakingView1"}, {7, "FillingView4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        startFresh();
+        RScene = c.route;
+        driver().run(LoadingScreen::createScene());
+        LoadingScreen* loading = layer<LoadingScreen>();
+        ASSERT_NE(loading, nullptr);
+        waitUntil(LoadingScreen::kRouteAt - 0.1);
+        ASSERT_EQ(running(), "LoadingScreen");
+        const std::shared_ptr<qe::Scene> next = loading->nextScene();
+        ASSERT_NE(next, nullptr) << "nothing built ahead";
+        EXPECT_FALSE(next->isRunning()) << "entered before its time";
+
+        std::vector<qe::TexturePtr> pictures;
+        collectPictures(*next, pictures);
+        EXPECT_GE(pictures.size(), 5u);
+        for (const qe::TexturePtr& t : pictures) {
+            SCOPED_TRACE(t->name);
+            EXPECT_EQ(gpu().textures->find(t->name), t) << "not the cache's picture";
+            EXPECT_TRUE(t->decoded());
+            EXPECT_NE(t->glName, 0u) << "not uploaded";
+        }
+        EXPECT_FALSE(gpu().textures->picturesPending());
+        EXPECT_GT(director().readiedDrawStates(), 0u) << "no way of drawing it readied";
+
+        waitUntil(LoadingScreen::kRouteAt + 0.1);
+        EXPECT_EQ(running(), c.scene);
+        EXPECT_EQ(director().runningScene(), next.get()) << "another scene than the one built";
+    }
+}
+
+}  // namespace
