@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -424,4 +425,101 @@ TEST(DirectorStack, MeasuredFramesAreCountedButNotDrawn) {
     drv.step();
     EXPECT_FALSE(d.frameMeasured());
     d.setDrawFilter(nullptr);
+}
+
+namespace {
+// Pictures of given sizes, with a switch for "still decoding in the background".
+struct PendingSource : TextureSource {
+    std::map<std::string, TexturePtr> held;
+    bool pending = false;
+    TexturePtr load(const std::string& name) override {
+        TexturePtr& t = held[name];
+        if (!t) {
+            t = std::make_shared<Texture>();
+            t->name = name;
+            t->pixelWidth = name.rfind("npot", 0) == 0 ? 10 : 8;
+            t->pixelHeight = 8;
+        }
+        return t;
+    }
+    bool picturesPending() const override { return pending; }
+};
+
+bool noArea(const Quad& q) {
+    auto at = [&q](const Vertex& v) { return v.x == q.bl.x && v.y == q.bl.y; };
+    return at(q.br) && at(q.tl) && at(q.tr);
+}
+size_t quadsOfNoArea(const RecordingRenderBackend& backend) {
+    const auto& quads = backend.lastFrameQuads();
+    return size_t(std::count_if(quads.begin(), quads.end(), noArea));
+}
+}  // namespace
+
+// The scene to come has each of its ways of drawing (shader, blend, opacity, kind of texture)
+// drawn once ahead with a quad of no area, one new way a frame, after the frame's own quads;
+// not while its pictures are still pending, and never a way readied before.
+TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
+    TestDriver drv;
+    auto source = std::make_shared<PendingSource>();
+    Director::instance().setTextureSource(source);
+    auto now = Scene::create();
+    now->addChild(LayerColor::create({255, 0, 0, 255}));
+    drv.run(now);
+    drv.step(3);
+    EXPECT_EQ(quadsOfNoArea(drv.backend()), 0u) << "nothing to come";
+
+    struct Picture {
+        const char* name;
+        BlendFunc blend;
+    };
+    // Three ways among the pictures (the second is the first's way again), and the fade's two.
+    const Picture pictures[] = {{"pot-a.png", BlendFunc::premultiplied()},
+                                {"pot-b.png", BlendFunc::premultiplied()},
+                                {"npot-c.png", BlendFunc::premultiplied()},
+                                {"pot-d.png", BlendFunc::additive()}};
+    auto next = Scene::create();
+    for (const Picture& p : pictures) {
+        auto sprite = Sprite::create(p.name);
+        sprite->setPosition({100, 100});
+        sprite->setBlendFunc(p.blend);
+        next->addChild(sprite);
+    }
+    Director::instance().setUpcomingScene(next);
+    source->pending = true;
+    drv.step(5);
+    EXPECT_EQ(quadsOfNoArea(drv.backend()), 0u) << "readied while pictures were pending";
+    EXPECT_EQ(Director::instance().readiedDrawStates(), 0u);
+
+    source->pending = false;
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        drv.step();
+        const auto& quads = drv.backend().lastFrameQuads();
+        ASSERT_EQ(quads.size(), 2u) << "the scene's own quad, then one of no area";
+        EXPECT_EQ(quads[0].bl.color, (Color4B{255, 0, 0, 255}));
+        EXPECT_TRUE(noArea(quads[1]));
+        if (const Texture* t = drv.backend().lastFrameTextures()[1]) {
+            EXPECT_NE(t->name, "pot-b.png") << "the way of pot-a.png again";
+        }
+    }
+    drv.step(3);
+    EXPECT_EQ(quadsOfNoArea(drv.backend()), 0u);
+    EXPECT_EQ(Director::instance().readiedDrawStates(), 5u);
+
+    // A later scene's ways readied already cost nothing; a new one is readied in the first
+    // half of the fade in front of it.
+    auto later = Scene::create();
+    later->addChild(Sprite::create("pot-e.png"));
+    auto straight = Sprite::create("pot-f.png");
+    straight->setBlendFunc(BlendFunc::straight());
+    later->addChild(straight);
+    Director::instance().setUpcomingScene(std::weak_ptr<Scene>());
+    Director::instance().replaceScene(later, 1.0f);
+    size_t readied = 0;
+    for (int frame = 0; frame < 29; ++frame) {
+        drv.step();
+        readied += quadsOfNoArea(drv.backend());
+    }
+    EXPECT_EQ(readied, 1u);
+    EXPECT_EQ(Director::instance().readiedDrawStates(), 6u);
 }
