@@ -179,8 +179,19 @@ TEST_F(PictureLoading, BrokenPixelsBehindAGoodHeaderBecomeAPlaceholderOfTheHeade
         LogCapture log;
         TexturePtr cut = cache.load("cut.png");
         TexturePtr gone = cache.load("gone.png");
+        write("resized.png", patterned(12, 10, 4));
+        TexturePtr resized = cache.load("resized.png");
         EXPECT_EQ(cut->size(), Size(30, 20));
-        if (!ahead) std::remove(dir.file("gone.png").c_str());
+        if (!ahead) {
+            std::remove(dir.file("gone.png").c_str());
+            // Another picture of another size under the same name: what shows and what it
+            // covers are the placeholder's, not the new file's.
+            write("resized.png", patterned(16, 16, 5));
+            drawn(resized);
+            EXPECT_TRUE(resized->placeholder);
+            EXPECT_TRUE(resized->coverage.opaque);
+            EXPECT_TRUE(resized->coverage.shown == (PixelBox{0, 0, 12, 10}));
+        }
         drawn(cut);
         drawn(gone);
         EXPECT_TRUE(cut->placeholder);
@@ -188,7 +199,7 @@ TEST_F(PictureLoading, BrokenPixelsBehindAGoodHeaderBecomeAPlaceholderOfTheHeade
         EXPECT_NE(cut->glName, 0u);
         EXPECT_EQ(gone->placeholder, !ahead);
         EXPECT_EQ(gone->size(), Size(8, 6));
-        EXPECT_EQ(log.warnings(), ahead ? 1u : 2u);
+        EXPECT_EQ(log.warnings(), ahead ? 1u : 3u);
         write("gone.png", patterned(8, 6, 3));
     }
 }
