@@ -27,8 +27,10 @@
 #include "engine/desktop/QuitSignals.h"
 #include "engine/desktop/SceneStats.h"
 #include "engine/desktop/SharedFiles.h"
+#include "engine/desktop/UnwatchedRun.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderBackend.h"
+#include "engine/render/Image.h"
 #include "engine/render/KeptScreen.h"
 #include "engine/render/TextureCache.h"
 #include "engine/services/Engine.h"
@@ -428,15 +430,16 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     std::shared_ptr<TextureCache> windowTextures;
     GLRenderBackend* gl = nullptr;
     std::string error;
+    // A run that draws only its render targets (engine/desktop/UnwatchedRun.h) decodes nothing
+    // ahead, copies the pictures it reads again and has the driver compile its shaders quickly.
+    const UnwatchedRun unwatched = unwatchedRunFor(options);
     if (options.headless) {
         keepDriverCacheOff();
+        if (unwatched.quickShaderCompile) ::setenv("GALLIVM_PERF", "nopt", 0);
+        keepRecentPictures(unwatched.recentPictureBytes);
         if (headless.create(kDesignWidth, kDesignHeight)) {
             gl = &headless.renderer();
-            // A fast run that saves no frame draws only its render targets: the pictures they
-            // use are decoded when drawn, and no other is worth decoding ahead.
-            if (options.fast && !options.stats && options.framesDir.empty() &&
-                options.fadeFramesDir.empty())
-                headless.textures().setDecodeAhead(false);
+            headless.textures().setDecodeAhead(unwatched.decodeAhead);
         } else {
             error = headless.error();
         }
@@ -462,6 +465,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     }
     if (!gl) {
         std::fprintf(stderr, "quillamon: %s\n", error.c_str());
+        keepRecentPictures(0);
         windowBackend.reset();
         window.close();
         Audio::instance().close();
@@ -583,6 +587,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     engine.shutdownThrough(ServiceStage::Renderer);
     windowBackend.reset();
     headless.destroy();
+    keepRecentPictures(0);
     Audio::instance().close();
     window.close();
     SDL_Quit();

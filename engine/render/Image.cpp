@@ -10,8 +10,108 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
+#include <mutex>
 
 namespace qe {
+
+namespace {
+
+// What tells one state of a file from another: a rewrite either replaces the inode (ours go
+// through a rename) or changes the size or the change time.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    long long changedNs = 0;
+    bool operator==(const FileState& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+    }
+};
+
+FileState stateOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size,
+            (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+            (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+class RecentPictures {
+  public:
+    void setBudget(size_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        budget_ = bytes;
+        copied_ = 0;
+        trim();
+    }
+    bool copy(const std::string& path, const FileState& state, Image& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->path != path) continue;
+            if (!(it->state == state)) {
+                bytes_ -= it->image.rgba.size();
+                kept_.erase(it);
+                return false;
+            }
+            kept_.splice(kept_.begin(), kept_, it);
+            out = it->image;
+            ++copied_;
+            return true;
+        }
+        return false;
+    }
+    void keep(const std::string& path, const FileState& state, const Image& image) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (image.rgba.size() > budget_) return;
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->path == path) {
+                bytes_ -= it->image.rgba.size();
+                kept_.erase(it);
+                break;
+            }
+        kept_.push_front({path, state, image});
+        bytes_ += image.rgba.size();
+        trim();
+    }
+    RecentPictureCounts counts() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return {kept_.size(), bytes_, copied_};
+    }
+
+  private:
+    struct Entry {
+        std::string path;
+        FileState state;
+        Image image;
+    };
+    void trim() {
+        while (bytes_ > budget_ && !kept_.empty()) {
+            bytes_ -= kept_.back().image.rgba.size();
+            kept_.pop_back();
+        }
+    }
+    std::mutex mutex_;
+    std::list<Entry> kept_;  // most recently used first
+    size_t budget_ = 0;
+    size_t bytes_ = 0;
+    size_t copied_ = 0;
+};
+
+RecentPictures& recentPictures() {
+    static RecentPictures recent;
+    return recent;
+}
+
+}  // namespace
+
+void keepRecentPictures(size_t budgetBytes) {
+    recentPictures().setBudget(budgetBytes);
+}
+
+RecentPictureCounts recentPictureCounts() {
+    return recentPictures().counts();
+}
 
 Color4B Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
@@ -57,6 +157,11 @@ bool loadPngFile(const std::string& path, Image& out, std::string* error) {
         if (error) *error = path + " is not a regular file of a picture's size";
         return false;
     }
+    const FileState state = stateOf(st);
+    if (recentPictures().copy(path, state, out)) {
+        ::close(fd);
+        return true;
+    }
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(st.st_size));
     uint8_t buf[65536];
@@ -73,7 +178,9 @@ bool loadPngFile(const std::string& path, Image& out, std::string* error) {
         bytes.insert(bytes.end(), buf, buf + n);
     }
     ::close(fd);
-    return decodePng(bytes.data(), bytes.size(), out, error);
+    if (!decodePng(bytes.data(), bytes.size(), out, error)) return false;
+    recentPictures().keep(path, state, out);
+    return true;
 }
 
 bool savePngFile(const std::string& path, const Image& image, int compressionLevel,
@@ -122,6 +229,12 @@ bool savePngFile(const std::string& path, const Image& image, int compressionLev
         ::unlink(tmp.c_str());
         return fail("rename", err);
     }
+    // What decoding the file gives back, kept for the next read of it (the game shows what it
+    // has just saved).
+    struct stat saved;
+    if (image.width <= 8192 && image.height <= 8192 && ::stat(path.c_str(), &saved) == 0 &&
+        S_ISREG(saved.st_mode))
+        recentPictures().keep(path, stateOf(saved), image);
     return true;
 }
 

@@ -39,6 +39,18 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, int compressionLev
 bool savePngFile(const std::string& path, const Image& image, int compressionLevel = 1,
                  std::string* error = nullptr);
 
+// Pictures read again while their file is unchanged (the same device, inode, size and change
+// times) are copied from memory instead of decoded: loadPngFile keeps what it decodes, and
+// savePngFile what it writes, up to `budgetBytes` of pixels, the least recently used going
+// first. Off (0) unless asked for; setting 0 lets go of what is kept. Safe from any thread.
+void keepRecentPictures(size_t budgetBytes);
+struct RecentPictureCounts {
+    size_t kept = 0;    // pictures held now
+    size_t bytes = 0;   // their pixels
+    size_t copied = 0;  // loads answered from memory since keeping was last set
+};
+RecentPictureCounts recentPictureCounts();
+
 void premultiplyAlpha(Image& image);
 void unpremultiplyAlpha(Image& image);
 

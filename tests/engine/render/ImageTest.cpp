@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "engine/render/Image.h"
@@ -75,6 +77,94 @@ TEST(RenderImage, FifosAndFoldersAreRefusedWithAReasonAndWithoutBlocking) {
     EXPECT_EQ(why, "create: Is a directory");
     EXPECT_FALSE(savePngFile(dir.file("no/such/folder.png"), a, 1, &why));
     EXPECT_EQ(why, "create: No such file or directory");
+}
+
+Image patterned(int width, int height, int seed) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y,
+                           {uint8_t(x * 9 + seed), uint8_t(y * 5 + seed), uint8_t(seed),
+                            uint8_t(x + y + seed)});
+    return image;
+}
+
+// Keeping recent pictures is process-wide: each test starts and ends with none kept.
+struct KeptPictures {
+    explicit KeptPictures(size_t budget) { keepRecentPictures(budget); }
+    ~KeptPictures() { keepRecentPictures(0); }
+};
+
+// A picture read again comes from memory only while its file is the one kept: whoever rewrote
+// it in place or replaced it, the load gives the file's new pixels.
+TEST(RenderImage, RecentPicturesAreCopiedOnlyWhileTheirFileIsUnchanged) {
+    enum class Change { None, RewrittenInPlace, ReplacedByRename, SavedAgain };
+    struct Case {
+        const char* name;
+        Change change;
+        bool copied;
+    };
+    const Case cases[] = {{"unchanged", Change::None, true},
+                          {"rewritten in place", Change::RewrittenInPlace, false},
+                          {"replaced by a rename", Change::ReplacedByRename, false},
+                          {"saved again by the game", Change::SavedAgain, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        KeptPictures keep(size_t(1) << 20);
+        const Image first = patterned(20, 10, 1), second = patterned(21, 10, 2);
+        const std::string path = dir.file("snap.png");
+        ASSERT_TRUE(savePngFile(path, first));
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(encodePng(second, png));
+        const std::string bytes(png.begin(), png.end());
+        if (c.change == Change::RewrittenInPlace) dir.write("snap.png", bytes);
+        if (c.change == Change::ReplacedByRename) {
+            dir.write("other.png", bytes);
+            ASSERT_EQ(std::rename(dir.file("other.png").c_str(), path.c_str()), 0);
+        }
+        if (c.change == Change::SavedAgain) {
+            ASSERT_TRUE(savePngFile(path, second));
+        }
+        const Image& expected = c.change == Change::None ? first : second;
+        for (int read = 1; read <= 2; ++read) {
+            Image back;
+            ASSERT_TRUE(loadPngFile(path, back));
+            EXPECT_EQ(back.width, expected.width);
+            EXPECT_EQ(back.rgba, expected.rgba) << "read " << read;
+        }
+        // Once decoded, the new file is kept in its turn.
+        EXPECT_EQ(recentPictureCounts().copied, c.copied ? 2u : 1u);
+    }
+}
+
+// The least recently used picture goes first; no budget keeps nothing and decodes every time.
+TEST(RenderImage, RecentPicturesStayWithinTheirBudget) {
+    TempDir dir;
+    const Image a = patterned(16, 16, 3), b = patterned(16, 16, 4);  // 1 kB of pixels each
+    ASSERT_TRUE(savePngFile(dir.file("a.png"), a));
+    ASSERT_TRUE(savePngFile(dir.file("b.png"), b));
+    struct Case {
+        size_t budget;
+        size_t kept;
+        size_t copied;  // of the reads a, b, a, b, a
+    };
+    const Case cases[] = {{0, 0, 0}, {1024, 1, 0}, {2048, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        KeptPictures keep(c.budget);
+        for (const char* name : {"a.png", "b.png", "a.png", "b.png", "a.png"}) {
+            Image back;
+            ASSERT_TRUE(loadPngFile(dir.file(name), back));
+            EXPECT_EQ(back.rgba, (name[0] == 'a' ? a : b).rgba);
+        }
+        const RecentPictureCounts counts = recentPictureCounts();
+        EXPECT_EQ(counts.kept, c.kept);
+        EXPECT_EQ(counts.bytes, c.kept * 1024);
+        EXPECT_EQ(counts.copied, c.copied);
+    }
+    keepRecentPictures(0);
+    EXPECT_EQ(recentPictureCounts().kept, 0u);
 }
 
 TEST(RenderImage, PremultiplyAndBackAreInversesWhereAlphaAllows) {
