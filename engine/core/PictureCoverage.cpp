@@ -71,6 +71,9 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     // Tiles holding a shown pixel or a neighbour of one.
     const int tilesX = (width + kTile - 1) / kTile, tilesY = (height + kTile - 1) / kTile;
     std::vector<uint8_t> tiles(size_t(tilesX) * size_t(tilesY), 0);
+    // The tiles of one row's shown pixels and their neighbours on the row, marked then in the
+    // tile rows of the row and of the rows above and below it.
+    std::vector<uint8_t> rowTiles(size_t(tilesX), 0);
     long long best = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgba + size_t(y) * size_t(width) * 4;
@@ -80,13 +83,10 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
             if (a) {
                 if (first < 0) first = x;
                 last = x;
-                const int tx0 = std::max(0, x - 1) / kTile,
-                          tx1 = std::min(width - 1, x + 1) / kTile;
-                const int ty0 = std::max(0, y - 1) / kTile,
-                          ty1 = std::min(height - 1, y + 1) / kTile;
-                for (int ty = ty0; ty <= ty1; ++ty)
-                    for (int tx = tx0; tx <= tx1; ++tx)
-                        tiles[size_t(ty) * size_t(tilesX) + size_t(tx)] = 1;
+                const int tx = x / kTile, inTile = x % kTile;
+                rowTiles[size_t(tx)] = 1;
+                if (inTile == 0 && tx > 0) rowTiles[size_t(tx - 1)] = 1;
+                if (inTile == kTile - 1 && x + 1 < width) rowTiles[size_t(tx + 1)] = 1;
             }
             if (a == 255) {
                 ++run[size_t(x)];
@@ -100,6 +100,12 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
             sx1 = std::max(sx1, last + 1);
             sy0 = std::min(sy0, y);
             sy1 = y + 1;
+            const int ty0 = std::max(0, y - 1) / kTile, ty1 = std::min(height - 1, y + 1) / kTile;
+            for (int ty = ty0; ty <= ty1; ++ty) {
+                uint8_t* marks = &tiles[size_t(ty) * size_t(tilesX)];
+                for (int tx = 0; tx < tilesX; ++tx) marks[tx] |= rowTiles[size_t(tx)];
+            }
+            std::fill(rowTiles.begin(), rowTiles.end(), uint8_t(0));
         }
         stack.clear();
         for (int x = 0; x <= width; ++x) {

@@ -70,12 +70,9 @@ TEST(PictureCoverage, LargestSolidRectangleOfAFrameWithAWindow) {
     EXPECT_EQ(c.shown, (PixelBox{0, 0, 20, 16}));
 }
 
-// A frame round a transparent window is drawn as the rectangles round the window; each shown
-// pixel and its neighbours lie in exactly one of them, and none reaches into the window's
-// inner tiles.
-TEST(PictureCoverage, PartsOfAFrameLeaveOutItsWindow) {
+void framePartsHoldWhatItShows(const PixelBox& window) {
     Pixels p(256, 256, 255);
-    p.alpha(40, 40, 216, 216, 0);
+    p.alpha(window.x0, window.y0, window.x1, window.y1, 0);
     PictureCoverage c = p.coverage();
     ASSERT_FALSE(c.parts.empty());
     long long area = 0;
@@ -99,6 +96,18 @@ TEST(PictureCoverage, PartsOfAFrameLeaveOutItsWindow) {
         }
     for (const PixelBox& b : c.parts) area += b.area();
     EXPECT_LE(area, 256 * 256 - 128 * 128);  // at least the window's inner 128 x 128 is left out
+}
+
+// A frame round a transparent window is drawn as the rectangles round the window; each shown
+// pixel and its neighbours lie in exactly one of them, and none reaches into the window's
+// inner tiles. The windows' edges fall inside the 16-pixel tiles and on either side of their
+// borders, where a shown pixel's neighbour lies in the next tile.
+TEST(PictureCoverage, PartsOfAFrameLeaveOutItsWindow) {
+    const PixelBox windows[] = {{40, 40, 216, 216}, {48, 48, 208, 208}, {47, 49, 209, 207}};
+    for (const PixelBox& window : windows) {
+        SCOPED_TRACE(::testing::Message() << window.x0 << "," << window.y0);
+        framePartsHoldWhatItShows(window);
+    }
 
     // A picture shown all over, or in one small spot, has no parts: one rectangle does.
     EXPECT_TRUE(Pixels(256, 256, 255).coverage().parts.empty());
