@@ -1,13 +1,195 @@
-// PNG decoding and encoding with libpng (the desktop build; the web build has its own codec).
+// PNG decoding and encoding with libpng, the common pictures decoded by our own reader on
+// libdeflate (the desktop build; the web build has its own codec).
+#include "engine/render/PngCodec.h"
+
+#include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
-
-#include "engine/render/Image.h"
+#include <memory>
 
 namespace qe {
 
+namespace {
+
+uint32_t bigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool isChunk(const uint8_t* type, const char* name) {
+    return std::memcmp(type, name, 4) == 0;
+}
+
+// Chunks that do not change what an 8-bit RGB or RGBA picture decodes to.
+bool ignorable(const uint8_t* type) {
+    for (const char* name : {"bKGD", "pHYs", "tIME", "tEXt", "zTXt", "iTXt"})
+        if (isChunk(type, name)) return true;
+    return false;
+}
+
+// Four bytes added each to each, without carries between them.
+inline uint32_t addBytes(uint32_t a, uint32_t b) {
+    return ((a & 0x7f7f7f7fu) + (b & 0x7f7f7f7fu)) ^ ((a ^ b) & 0x80808080u);
+}
+
+// Undoes one row's filter in place; `prior` is the row above, unfiltered, or null for the first.
+void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t length, size_t bpp) {
+    switch (filter) {
+        case 1:  // sub
+            if (bpp == 4) {
+                uint32_t left = 0;
+                for (size_t i = 0; i < length; i += 4) {
+                    uint32_t v;
+                    std::memcpy(&v, row + i, 4);
+                    left = addBytes(v, left);
+                    std::memcpy(row + i, &left, 4);
+                }
+            } else {
+                for (size_t i = bpp; i < length; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+            }
+            break;
+        case 2:  // up
+            if (prior)
+                for (size_t i = 0; i < length; ++i) row[i] = uint8_t(row[i] + prior[i]);
+            break;
+        case 3:  // average
+            if (!prior) {
+                for (size_t i = bpp; i < length; ++i)
+                    row[i] = uint8_t(row[i] + (row[i - bpp] >> 1));
+                break;
+            }
+            for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
+            for (size_t i = bpp; i < length; ++i)
+                row[i] = uint8_t(row[i] + ((unsigned(row[i - bpp]) + prior[i]) >> 1));
+            break;
+        case 4:  // Paeth: with no row above it is the left neighbour
+            if (!prior) {
+                for (size_t i = bpp; i < length; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+                break;
+            }
+            for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + prior[i]);
+            for (size_t i = bpp; i < length; ++i) {
+                const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
+                int pa = b - c, pb = a - c, pc = pa + pb;  // p - a, p - b, p - c with p = a + b - c
+                pa = pa < 0 ? -pa : pa;
+                pb = pb < 0 ? -pb : pb;
+                pc = pc < 0 ? -pc : pc;
+                row[i] = uint8_t(row[i] + ((pa <= pb && pa <= pc) ? a : pb <= pc ? b : c));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+}  // namespace
+
+bool decodePngQuick(const uint8_t* data, size_t size, Image& out, int maxSide) {
+    out = Image();
+    static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
+    uint32_t width = 0, height = 0;
+    int colourType = -1;
+    // The image data, in place when it is one chunk (it nearly always is), else gathered.
+    const uint8_t* compressed = nullptr;
+    size_t compressedSize = 0;
+    std::vector<uint8_t> gathered;
+    int idatChunks = 0;
+    bool idatEnded = false, ended = false;
+    for (size_t pos = 8; pos + 12 <= size;) {
+        const uint32_t length = bigEndian32(data + pos);
+        if (length > 0x7fffffffu || length > size - pos - 12) return false;
+        const uint8_t* type = data + pos + 4;
+        const uint8_t* body = type + 4;
+        if (libdeflate_crc32(0, type, size_t(length) + 4) != bigEndian32(body + length))
+            return false;
+        const bool first = pos == 8;
+        pos += size_t(length) + 12;
+        if (first != isChunk(type, "IHDR")) return false;
+        if (isChunk(type, "IHDR")) {
+            // 8 bits, RGB or RGBA, deflate, adaptive filters, not interlaced.
+            if (length != 13 || body[8] != 8 || (body[9] != 2 && body[9] != 6) || body[10] ||
+                body[11] || body[12])
+                return false;
+            width = bigEndian32(body);
+            height = bigEndian32(body + 4);
+            colourType = body[9];
+        } else if (isChunk(type, "IDAT")) {
+            if (idatEnded) return false;
+            if (idatChunks++ == 0) {
+                compressed = body;
+                compressedSize = length;
+            } else {
+                if (idatChunks == 2) gathered.assign(compressed, compressed + compressedSize);
+                gathered.insert(gathered.end(), body, body + length);
+            }
+        } else if (isChunk(type, "IEND")) {
+            ended = length == 0;
+            break;
+        } else if (ignorable(type)) {
+            idatEnded = idatChunks > 0;
+        } else {
+            return false;
+        }
+    }
+    if (!ended || idatChunks == 0 || width == 0 || height == 0 || maxSide <= 0 ||
+        width > uint32_t(maxSide) || height > uint32_t(maxSide))
+        return false;
+    if (idatChunks > 1) {
+        compressed = gathered.data();
+        compressedSize = gathered.size();
+    }
+    const size_t w = width, h = height, bpp = colourType == 6 ? 4 : 3;
+    const size_t stride = w * bpp, rawSize = h * (stride + 1), outSize = w * h * 4;
+    // One buffer for the inflated rows and the pixels: RGBA rows are unfiltered and moved down
+    // over the filter bytes in place; RGB rows are inflated into the end of the buffer and each
+    // is widened to RGBA below the rows still to read.
+    std::vector<uint8_t> pixels(std::max(rawSize, outSize));
+    uint8_t* raw = pixels.data() + (bpp == 4 ? 0 : outSize - rawSize);
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
+        libdeflate_alloc_decompressor());
+    if (!inflater || libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, raw,
+                                                rawSize, nullptr) != LIBDEFLATE_SUCCESS)
+        return false;
+    std::vector<uint8_t> rows(bpp == 3 ? 2 * stride : 0);
+    const uint8_t* prior = nullptr;
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* source = raw + y * (stride + 1);
+        const uint8_t filter = source[0];
+        if (filter > 4) return false;
+        uint8_t* row = bpp == 4 ? pixels.data() + y * stride : rows.data() + (y & 1) * stride;
+        std::memmove(row, source + 1, stride);
+        unfilterRow(filter, row, prior, stride, bpp);
+        if (bpp == 3) {
+            uint8_t* to = pixels.data() + y * w * 4;
+            for (size_t x = 0; x < w; ++x) {
+                to[x * 4] = row[x * 3];
+                to[x * 4 + 1] = row[x * 3 + 1];
+                to[x * 4 + 2] = row[x * 3 + 2];
+                to[x * 4 + 3] = 255;
+            }
+        }
+        prior = row;
+    }
+    pixels.resize(outSize);
+    out.width = int(w);
+    out.height = int(h);
+    out.rgba = std::move(pixels);
+    return true;
+}
+
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error, int maxSide) {
+    if (decodePngQuick(data, size, out, maxSide)) return true;
+    return decodePngLibpng(data, size, out, error, maxSide);
+}
+
+bool decodePngLibpng(const uint8_t* data, size_t size, Image& out, std::string* error,
+                     int maxSide) {
     out = Image();
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -34,7 +34,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "section is $(field Section)"
 depends="$(field Depends)"
 # Linked (from dpkg-shlibdeps) and loaded at run time (named by the build).
-for dep in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libegl1 libgles2 libpng16-16 libegl-mesa0 libgl1-mesa-dri; do
+for dep in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libegl1 libgles2 libpng16-16 libdeflate0 libegl-mesa0 libgl1-mesa-dri; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 
