@@ -66,8 +66,8 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     // Largest all-opaque rectangle: per row, the height of the opaque run ending there in each
     // column, then the largest rectangle under that histogram (one stack pass a row).
     std::vector<int> run(size_t(width) + 1, 0);  // run[width] = 0 closes the stack
-    std::vector<int> stack;
-    stack.reserve(size_t(width) + 1);
+    std::vector<int> stack(size_t(width) + 1);
+    PixelBox bestBox;
     // Tiles holding a shown pixel or a neighbour of one.
     const int tilesX = (width + kTile - 1) / kTile, tilesY = (height + kTile - 1) / kTile;
     std::vector<uint8_t> tiles(size_t(tilesX) * size_t(tilesY), 0);
@@ -78,6 +78,7 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgba + size_t(y) * size_t(width) * 4;
         int first = -1, last = -1;
+        bool rowOpaque = false;
         for (int x = 0; x < width; ++x) {
             uint8_t a = row[size_t(x) * 4 + 3];
             if (a) {
@@ -90,6 +91,7 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
             }
             if (a == 255) {
                 ++run[size_t(x)];
+                rowOpaque = true;
             } else {
                 run[size_t(x)] = 0;
                 opaque = false;
@@ -107,22 +109,26 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
             }
             std::fill(rowTiles.begin(), rowTiles.end(), uint8_t(0));
         }
-        stack.clear();
+        // A row without an opaque pixel closes every rectangle at area 0: nothing to do.
+        if (!rowOpaque) continue;
+        const int* heights = run.data();
+        int* open = stack.data();  // columns whose rectangles are still open, lowest first
+        int depth = 0;
         for (int x = 0; x <= width; ++x) {
-            const int h = run[size_t(x)];
-            while (!stack.empty() && run[size_t(stack.back())] >= h) {
-                const int top = run[size_t(stack.back())];
-                stack.pop_back();
-                const int left = stack.empty() ? 0 : stack.back() + 1;
+            const int h = heights[x];
+            while (depth > 0 && heights[open[depth - 1]] >= h) {
+                const int top = heights[open[--depth]];
+                const int left = depth > 0 ? open[depth - 1] + 1 : 0;
                 const long long area = (long long)top * (x - left);
                 if (area > best) {
                     best = area;
-                    c.solid = {left, y + 1 - top, x, y + 1};
+                    bestBox = {left, y + 1 - top, x, y + 1};
                 }
             }
-            stack.push_back(x);
+            open[depth++] = x;
         }
     }
+    c.solid = bestBox;
     c.opaque = opaque;
     if (sx1 > sx0) c.shown = {sx0, sy0, sx1, sy1};
     if (c.shown.empty()) return c;
