@@ -53,13 +53,14 @@ const PieceRow kPieces[] = {
 };
 
 // A picture the game wrote into the writable folder, read fresh from the disk: the same name
-// holds another picture on every visit, so it never goes through the texture cache.
+// holds another picture on every visit, so it never goes through the texture cache. It is
+// uploaded when first drawn (a run that draws no frame never shows the photo).
 qe::TexturePtr loadWrittenPicture(const std::string& name) {
     std::string path = qe::FileSystem::shared().writablePath(name);
     qe::Image image;
     std::string error;
     if (path.empty() || !qe::loadPngFile(path, image, &error)) return nullptr;
-    return qe::TextureCache::createTexture(name, std::move(image));
+    return qe::TextureCache::createTextureWhenUsed(name, std::move(image));
 }
 
 }  // namespace

@@ -75,6 +75,22 @@ class FilePixels : public PixelSource {
     std::string path_;
     PictureDecoder::JobPtr job_;
 };
+// Pixels decoded already (straight alpha), made into the texture's when it is first used.
+class HeldPixels : public PixelSource {
+  public:
+    explicit HeldPixels(Image image) : image_(std::move(image)) {}
+    void provide(Texture& texture) override {
+        DecodedPicture picture;
+        picture.mask = AlphaMask::fromRgba(image_.rgba.data(), image_.width, image_.height);
+        premultiplyAlpha(image_);
+        picture.pixels = std::move(image_);
+        picture.ok = true;
+        TextureCache::attachPixels(texture, std::move(picture));
+    }
+
+  private:
+    Image image_;
+};
 }  // namespace
 
 void TextureCache::attachPixels(Texture& texture, DecodedPicture picture) {
@@ -108,6 +124,13 @@ TexturePtr TextureCache::createTexture(const std::string& name, Image image) {
     picture.ok = true;
     TexturePtr t = emptyTexture(name, picture.pixels.width, picture.pixels.height);
     attachPixels(*t, std::move(picture));
+    return t;
+}
+
+TexturePtr TextureCache::createTextureWhenUsed(const std::string& name, Image image) {
+    if (image.empty()) return createTexture(name, std::move(image));
+    TexturePtr t = emptyTexture(name, image.width, image.height);
+    t->pixelSource = std::make_shared<HeldPixels>(std::move(image));
     return t;
 }
 

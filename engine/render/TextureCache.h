@@ -86,6 +86,10 @@ class TextureCache : public TextureSource {
     // A texture from pixels that the cache does not keep (render targets, tests). `image` holds
     // straight alpha and is premultiplied on the way.
     static TexturePtr createTexture(const std::string& name, Image image);
+    // The same texture with its mask, coverage and upload left for its first use (drawn, or its
+    // mask read): for a decoded picture that may never be shown (a run that draws nothing
+    // holds the photo it has just taken).
+    static TexturePtr createTextureWhenUsed(const std::string& name, Image image);
     static Image placeholderImage(int width = kPlaceholderSize, int height = kPlaceholderSize);
     // Loads a picture by full path, bypassing the cache (pictures the game itself writes and
     // reads back, such as screenshots, change under the same name). A missing or broken file
