@@ -146,12 +146,16 @@ bool decodePngQuick(const uint8_t* data, size_t size, Image& out, int maxSide) {
     }
     const size_t w = width, h = height, bpp = colourType == 6 ? 4 : 3;
     const size_t stride = w * bpp, rawSize = h * (stride + 1), outSize = w * h * 4;
+    // Deflate makes at most 1032 bytes of one: a header claiming more than the data can hold
+    // is not worth the memory (libpng says what is wrong with it).
+    if (rawSize / 1032 > compressedSize + 1) return false;
     // One buffer for the inflated rows and the pixels: RGBA rows are unfiltered and moved down
     // over the filter bytes in place; RGB rows are inflated into the end of the buffer and each
     // is widened to RGBA below the rows still to read.
     std::vector<uint8_t> pixels(std::max(rawSize, outSize));
     uint8_t* raw = pixels.data() + (bpp == 4 ? 0 : outSize - rawSize);
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
+    // One inflater a thread (the decoding workers read pictures side by side), made once.
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
         libdeflate_alloc_decompressor());
     if (!inflater || libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, raw,
                                                 rawSize, nullptr) != LIBDEFLATE_SUCCESS)
@@ -183,8 +187,29 @@ bool decodePngQuick(const uint8_t* data, size_t size, Image& out, int maxSide) {
     return true;
 }
 
+namespace {
+
+// Whether a chunk up to IEND claims more bytes than the data holds. libpng would fail on such a
+// file too, but only after reserving what the chunk claims (up to 2 GB for a few bytes).
+bool chunkRunsPastTheEnd(const uint8_t* data, size_t size) {
+    for (size_t pos = 8; pos + 8 <= size;) {
+        const uint32_t length = bigEndian32(data + pos);
+        if (length > size - pos - 8 || size - pos - 8 - length < 4) return true;
+        if (isChunk(data + pos + 4, "IEND")) return false;
+        pos += size_t(length) + 12;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error, int maxSide) {
     if (decodePngQuick(data, size, out, maxSide)) return true;
+    if (data && size >= 8 && chunkRunsPastTheEnd(data, size)) {
+        out = Image();
+        if (error) *error = "the picture's data is cut short";
+        return false;
+    }
     return decodePngLibpng(data, size, out, error, maxSide);
 }
 

@@ -172,12 +172,16 @@ TEST(PngQuick, WhatItDoesNotTakeGoesToLibpng) {
                         idatAfterText[second + 2] << 8 | idatAfterText[second + 3]);
         idatAfterText.insert(idatAfterText.begin() + long(second), t.begin(), t.end());
     }
+    // A text chunk (right after IHDR) whose length says 100 MB.
+    Bytes claimingMore = with({{"tEXt", {'k', 0, 'v'}}});
+    claimingMore[33] = 0x06;
     Bytes trailing = good;
     trailing.insert(trailing.end(), {1, 2, 3});
     struct Case {
         const char* name;
         Bytes file;
-        bool quick;  // taken by the quick reader
+        bool quick;                 // taken by the quick reader
+        const char* own = nullptr;  // the reason given instead of libpng's
     };
     const Case cases[] = {
         {"good", good, true},
@@ -187,7 +191,9 @@ TEST(PngQuick, WhatItDoesNotTakeGoesToLibpng) {
         {"damaged image data, right CRCs", withRightCrcs(changed(45, uint8_t(good[45] ^ 0x55))),
          false},
         {"unknown filter", made.png({1, 5}), false},
-        {"cut short", Bytes(good.begin(), good.end() - 20), false},
+        {"cut short", Bytes(good.begin(), good.end() - 20), false,
+         "the picture's data is cut short"},
+        {"a chunk claiming 100 MB", claimingMore, false, "the picture's data is cut short"},
         {"no IEND", Bytes(good.begin(), good.end() - 12), false},
         {"gamma", with({{"gAMA", {0, 0, 0x3a, 0x98}}}), false},
         {"colour space", with({{"sRGB", {0}}}), false},
@@ -209,7 +215,7 @@ TEST(PngQuick, WhatItDoesNotTakeGoesToLibpng) {
         EXPECT_EQ(decodePng(c.file.data(), c.file.size(), decoded, &why), libpngOk);
         EXPECT_EQ(decoded.width, reference.width);
         EXPECT_EQ(decoded.rgba, reference.rgba);
-        EXPECT_EQ(why, libpngWhy);
+        EXPECT_EQ(why, c.own ? std::string(c.own) : libpngWhy);
         if (c.quick) {
             EXPECT_EQ(quick.rgba, made.rgba);
         }
