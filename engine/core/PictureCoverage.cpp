@@ -61,6 +61,8 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     PictureCoverage c;
     if (!rgba || width <= 0 || height <= 0) return c;
     c.known = true;
+    c.uniform = true;
+    for (int k = 0; k < 4; ++k) c.colour[k] = rgba[k];
     int sx0 = width, sy0 = height, sx1 = 0, sy1 = 0;
     bool opaque = true;
     // Largest all-opaque rectangle: per row, the height of the opaque run ending there in each
@@ -80,7 +82,11 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
         int first = -1, last = -1;
         bool rowOpaque = false;
         for (int x = 0; x < width; ++x) {
-            uint8_t a = row[size_t(x) * 4 + 3];
+            const uint8_t* px = row + size_t(x) * 4;
+            if (c.uniform && (px[0] != c.colour[0] || px[1] != c.colour[1] ||
+                              px[2] != c.colour[2] || px[3] != c.colour[3]))
+                c.uniform = false;
+            uint8_t a = px[3];
             if (a) {
                 if (first < 0) first = x;
                 last = x;
@@ -130,6 +136,7 @@ PictureCoverage measureCoverage(const uint8_t* rgba, int width, int height) {
     }
     c.solid = bestBox;
     c.opaque = opaque;
+    if (!c.uniform) std::fill(c.colour, c.colour + 4, uint8_t(0));
     if (sx1 > sx0) c.shown = {sx0, sy0, sx1, sy1};
     if (c.shown.empty()) return c;
 

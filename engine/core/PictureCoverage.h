@@ -1,6 +1,7 @@
 // What a picture's pixels cover, measured once from the decoded pixels: the rectangle outside
 // which every pixel is fully transparent (a sprite draws only that part), and a rectangle in
-// which every pixel is fully opaque (what it hides of the pictures drawn before it).
+// which every pixel is fully opaque (what it hides of the pictures drawn before it). A render
+// target has one too, kept by the render queue from what was drawn into it.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,14 @@ struct PixelBox {
 };
 
 struct PictureCoverage {
-    bool known = false;   // false: nothing was measured (render targets, size-only textures)
+    bool known = false;   // false: nothing was measured (size-only textures, targets in use)
     bool opaque = false;  // every pixel has alpha 255
-    PixelBox shown;       // the bounds of the pixels with alpha above 0 (empty when none)
-    PixelBox solid;       // a largest rectangle of pixels with alpha 255 (empty when none)
+    // Every pixel is the same colour, `colour` (RGBA as stored): a veil of one colour, which
+    // the render queue may fold into what lies under it instead of drawing it.
+    bool uniform = false;
+    uint8_t colour[4] = {0, 0, 0, 0};
+    PixelBox shown;  // the bounds of the pixels with alpha above 0 (empty when none)
+    PixelBox solid;  // a largest rectangle of pixels with alpha 255 (empty when none)
     // Disjoint rectangles within `shown` that hold every pixel with alpha above 0 and every
     // pixel next to one (the margin linear filtering reaches), when a few of them cover
     // markedly less than `shown` does (a frame round a transparent window); else empty.

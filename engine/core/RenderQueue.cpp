@@ -78,6 +78,7 @@ bool allOpaque(const Texture* texture, ShaderKind shader, BlendFunc blend, const
 void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend,
                            const Quad* q, size_t n) {
     if (n == 0) return;
+    if (!openTargets_.empty()) coverInTarget(q, n);
     // Pictures load lazily: what is drawn needs its pixels now.
     if (texture) texture->ensurePixels();
     const bool opaque = allOpaque(texture, shader, blend, q, n);
@@ -347,14 +348,79 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
     return culled;
 }
 
+namespace {
+
+PixelBox unionOf(const PixelBox& a, const PixelBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+}  // namespace
+
 void RenderQueue::pushTarget(const TargetCommand& target, const TexturePtr& texture) {
+    OpenTarget open;
+    open.texture = texture;
+    open.state = target.state;
+    open.keepProjection = target.keepProjection;
+    open.command = commands_.size();
+    if (texture) {
+        const PictureCoverage& before = texture->coverage;
+        const int w = texture->pixelWidth, h = texture->pixelHeight;
+        if (target.clear) {
+            open.known = true;
+            if (target.clearColor.a > 0.f) open.drawn = {0, 0, w, h};
+        } else if (before.known) {
+            open.known = true;
+            open.drawn = {before.shown.x0, h - before.shown.y1, before.shown.x1,
+                          h - before.shown.y0};
+        }
+        // Until its pop is queued, what it will hold is not known.
+        texture->coverage = PictureCoverage();
+    }
+    openTargets_.push_back(std::move(open));
     RenderCommand& cmd = add(RenderCommand::Kind::PushTarget);
     cmd.target = target;
     cmd.keep = texture;
 }
 
 void RenderQueue::popTarget() {
+    if (!openTargets_.empty()) {
+        OpenTarget open = std::move(openTargets_.back());
+        openTargets_.pop_back();
+        if (open.texture && open.known) {
+            PictureCoverage c;
+            c.known = true;
+            const int h = open.texture->pixelHeight;
+            if (!open.drawn.empty())
+                c.shown = {open.drawn.x0, h - open.drawn.y1, open.drawn.x1, h - open.drawn.y0};
+            open.texture->coverage = c;
+        }
+    }
     add(RenderCommand::Kind::PopTarget);
+}
+
+void RenderQueue::coverInTarget(const Quad* q, size_t n) {
+    OpenTarget& open = openTargets_.back();
+    if (!open.texture || !open.known) return;
+    const PixelBox whole{0, 0, open.texture->pixelWidth, open.texture->pixelHeight};
+    if (open.keepProjection) {
+        // Drawn with a projection this queue does not know: it may reach anywhere.
+        open.drawn = whole;
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const Box b = bounds(q[i]);
+        const PixelRect r = clipPixels(Rect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0), open.state);
+        PixelBox p{std::max(whole.x0, r.x), std::max(whole.y0, r.y),
+                   std::min(whole.x1, r.x + r.width), std::min(whole.y1, r.y + r.height)};
+        if (!p.empty()) open.drawn = unionOf(open.drawn, p);
+    }
+}
+
+void RenderQueue::forgetOpenTargets(size_t fromCommand) {
+    while (!openTargets_.empty() && openTargets_.back().command >= fromCommand)
+        openTargets_.pop_back();
 }
 
 void RenderQueue::pushClip(const Rect& worldRect) {
@@ -370,6 +436,13 @@ void RenderQueue::setColorMask(ColorMask mask) {
 }
 
 void RenderQueue::clear(Color4F color) {
+    if (!openTargets_.empty()) {
+        OpenTarget& open = openTargets_.back();
+        open.known = true;
+        open.drawn = {};
+        if (color.a > 0.f && open.texture)
+            open.drawn = {0, 0, open.texture->pixelWidth, open.texture->pixelHeight};
+    }
     add(RenderCommand::Kind::Clear).clearColor = color;
 }
 
@@ -450,7 +523,11 @@ void RenderQueue::truncate(size_t firstCommand) {
         const RenderCommand& c = commands_[i];
         if (c.kind == RenderCommand::Kind::Quads)
             firstQuad = std::min(firstQuad, c.quads.firstQuad);
+        // A target's coverage counted commands that will not run now.
+        if (c.kind == RenderCommand::Kind::PushTarget && c.keep)
+            const_cast<Texture&>(*c.keep).coverage = PictureCoverage();
     }
+    forgetOpenTargets(firstCommand);
     commands_.resize(firstCommand);
     quads_.resize(firstQuad);
 }

@@ -146,6 +146,10 @@ class RenderQueue {
     }
     // Render targets: what is queued between a push and its pop draws into `target`. `texture`
     // is the target's texture, kept alive (with its framebuffer) until the queue has run.
+    // The texture's coverage follows what is queued into it: `shown` is the bounds of every
+    // quad drawn since it was last cleared to transparent (upright, like a picture's), so a
+    // sprite of it draws only that part. While the target is pushed, and from then on when its
+    // pop is not in this queue or its commands are dropped unrun, the coverage is unknown.
     void pushTarget(const TargetCommand& target, const TexturePtr& texture);
     void popTarget();
     // Clipping (scroll views): what is queued between them shows only inside `worldRect`
@@ -179,15 +183,29 @@ class RenderQueue {
     void clear() {
         commands_.clear();
         quads_.clear();
+        forgetOpenTargets(0);
     }
 
   private:
     RenderCommand& add(RenderCommand::Kind kind);
     void appendQuads(const QuadCommand& from, const std::shared_ptr<const Texture>& keep,
                      const Quad* q, size_t n, bool opaque, bool mayExtend);
+    void coverInTarget(const Quad* q, size_t n);
+
+    // A target pushed in this queue and not popped yet, with what has been drawn into it.
+    struct OpenTarget {
+        TexturePtr texture;  // null for a push without one
+        RenderTargetState state;
+        bool keepProjection = false;
+        bool known = false;  // false: what it holds is not known (nothing is trimmed)
+        PixelBox drawn;      // pixels from its bottom-left
+        size_t command = 0;  // index of its push
+    };
+    void forgetOpenTargets(size_t fromCommand);
 
     std::vector<RenderCommand> commands_;
     std::vector<Quad> quads_;
+    std::vector<OpenTarget> openTargets_;
 };
 
 struct RenderStats {

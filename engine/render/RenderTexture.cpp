@@ -67,6 +67,9 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
         texture->pixelHeight = height;
         texture->flippedY = true;
     }
+    // Made transparent: it shows nothing until something is drawn into it.
+    texture->coverage = PictureCoverage();
+    texture->coverage.known = true;
     std::shared_ptr<RenderTexture> rt(new RenderTexture);
     rt->width_ = width;
     rt->height_ = height;

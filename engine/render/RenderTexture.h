@@ -9,6 +9,9 @@
 // framebuffer `fullViewport` (pixels) showing `fullRect` (design units), with the target's
 // bottom-left pixel at `rtBegin`.
 //
+// The texture's coverage is what the render queue saw drawn into it since its last clear, so
+// that showing a target draws only that part of it, as a picture's sprite does.
+//
 // The texture holds premultiplied pixels stored bottom row first (flippedY = true). The
 // renderer makes it and its framebuffer, and deletes both with the texture (which every queued
 // command that uses the target holds until it has run).

@@ -403,3 +403,105 @@ TEST(RenderCull, OpaqueFlagOfCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+Quad rectQuad(float x0, float y0, float x1, float y1) {
+    const Color4B white{255, 255, 255, 255};
+    return {
+        {x0, y0, white, 0, 1}, {x1, y0, white, 1, 1}, {x0, y1, white, 0, 0}, {x1, y1, white, 1, 0}};
+}
+
+}  // namespace
+
+// A render target's coverage follows what is queued into it: the bounds of what was drawn since
+// its last transparent clear, upright (row 0 at the top) like a picture's.
+TEST(TargetCoverage, BoundsOfWhatWasDrawnSinceTheLastClear) {
+    enum Before { Empty, Known, Unknown };
+    struct Case {
+        const char* what;
+        Before before;     // Known: shown {0, 0, 10, 10} (the top-left corner)
+        bool clearOnPush;  // with clearAlpha
+        float clearAlpha;
+        bool keepProjection;
+        bool clearInside;  // a transparent clear after the first quad
+        bool pop;          // false: the queue is cleared before the pop
+        bool known;
+        PixelBox shown;
+    } cases[] = {
+        {"nothing drawn", Empty, true, 0, false, false, true, true, {}},
+        // Rows 20 to 50.5 from the bottom: 20 to 51 in whole pixels, 29 to 60 from the top.
+        {"a quad, cropped to the target",
+         Empty,
+         true,
+         0,
+         false,
+         false,
+         true,
+         true,
+         {10, 29, 100, 60}},
+        {"drawn onto what it held", Known, false, 0, false, false, true, true, {0, 0, 100, 60}},
+        {"cleared first", Known, true, 0, false, false, true, true, {10, 29, 100, 60}},
+        {"cleared to a colour", Empty, true, 0.5f, false, false, true, true, {0, 0, 100, 80}},
+        {"a projection the queue does not know",
+         Empty,
+         true,
+         0,
+         true,
+         false,
+         true,
+         true,
+         {0, 0, 100, 80}},
+        {"cleared between two quads", Empty, true, 0, false, true, true, true, {0, 70, 5, 80}},
+        {"held what is not known", Unknown, false, 0, false, false, true, false, {}},
+        {"its pop never queued", Empty, true, 0, false, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        auto t = std::make_shared<Texture>();
+        t->pixelWidth = 100;
+        t->pixelHeight = 80;
+        t->flippedY = true;
+        t->coverage.known = c.before != Unknown;
+        if (c.before == Known) t->coverage.shown = {0, 0, 10, 10};
+        TargetCommand target;
+        target.state.viewport[2] = 100;
+        target.state.viewport[3] = 80;
+        target.state.projection = Projection::ortho({0, 0, 100, 80});
+        target.clear = c.clearOnPush;
+        target.clearColor = {0, 0, 0, c.clearAlpha};
+        target.keepProjection = c.keepProjection;
+        RenderQueue q;
+        q.pushTarget(target, t);
+        EXPECT_FALSE(t->coverage.known) << c.what;  // not known while it is pushed
+        if (c.what != std::string("nothing drawn"))
+            q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                      rectQuad(10, 20, 130, 50.5f));
+        if (c.clearInside) {
+            q.clear(Color4F{0, 0, 0, 0});
+            q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                      rectQuad(-3, 0, 5, 10));
+        }
+        if (c.pop)
+            q.popTarget();
+        else
+            q.clear();
+        EXPECT_EQ(t->coverage.known, c.known) << c.what;
+        EXPECT_EQ(t->coverage.shown, c.shown) << c.what;
+    }
+}
+
+// Commands dropped before they ran (a frame measured, not drawn) leave the target not known.
+TEST(TargetCoverage, DroppedCommandsForgetIt) {
+    auto t = std::make_shared<Texture>();
+    t->pixelWidth = t->pixelHeight = 16;
+    t->coverage.known = true;
+    TargetCommand target;
+    target.clear = true;
+    RenderQueue q;
+    q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), rectQuad(0, 0, 4, 4));
+    q.pushTarget(target, t);
+    q.popTarget();
+    EXPECT_TRUE(t->coverage.known);
+    q.truncate(1);
+    EXPECT_FALSE(t->coverage.known);
+}

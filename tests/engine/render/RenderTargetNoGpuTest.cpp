@@ -2,6 +2,8 @@
 // that makes, draws into, reads and saves a target runs the same way and nothing crashes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TempDir.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
@@ -19,7 +21,11 @@ TEST(RenderTargetNoGpu, MakesDrawsReadsAndSavesWithoutARenderer) {
     ASSERT_TRUE(rt);
     EXPECT_EQ(rt->contentSize(), Size(768, 1024));
     EXPECT_TRUE(rt->texture()->flippedY);
-    auto sprite = Sprite::create();
+    auto picture = std::make_shared<Texture>();
+    picture->pixelWidth = 40;
+    picture->pixelHeight = 30;
+    auto sprite = Sprite::create(picture);
+    sprite->setPosition(100, 200);
     rt->beginWithClear(0, 0, 0, 0);
     sprite->visit();
     rt->end();
@@ -42,13 +48,17 @@ TEST(RenderTargetNoGpu, MakesDrawsReadsAndSavesWithoutARenderer) {
     EXPECT_EQ(saved.width, 768);
     EXPECT_EQ(saved.pixel(100, 100), (Color4B{0, 0, 0, 0}));
 
-    // Shown in a scene it queues a quad of its (size-only) texture like any sprite.
+    // Shown in a scene it queues a quad of its (size-only) texture like any sprite, of the part
+    // the sprite was drawn into (a pixel of margin round it).
     auto scene = Scene::create();
     rt->setPosition(384, 512);
     scene->addChild(rt);
     drv.run(scene);
     drv.step();
-    EXPECT_EQ(drv.backend().lastFrameQuads().size(), 1u);
+    ASSERT_EQ(drv.backend().lastFrameQuads().size(), 1u);
+    const Quad& q = drv.backend().lastFrameQuads()[0];
+    EXPECT_EQ((std::vector<float>{q.bl.x, q.bl.y, q.tr.x, q.tr.y}),
+              (std::vector<float>{79, 184, 121, 216}));
 }
 
 }  // namespace
