@@ -326,6 +326,9 @@ size_t Director::queueScene() {
         q.tr = {v.width, v.height, black, 1, 0};
         queue_.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), q);
     }
+    Color4F base;
+    const bool known = backend_->frameBase(base);
+    queue_.foldVeils(visibleSize(), firstSceneCommand, known ? &base : nullptr);
     queue_.cullHidden(visibleSize(), firstSceneCommand);
     if (measureFill_) {
         lastFill_ = screensFilled(queue_, firstSceneCommand, visibleSize());

@@ -106,7 +106,7 @@ size_t drawCallsOf(const RenderQueue& queue) {
         const QuadCommand& q = c.quads;
         if (q.quadCount == 0 || q.firstQuad + q.quadCount > queue.quads().size()) continue;
         if (run && run->texture == q.texture && run->shader == q.shader && run->blend == q.blend &&
-            runEnd == q.firstQuad) {
+            run->map == q.map && runEnd == q.firstQuad) {
             runQuads += q.quadCount;
             runEnd += q.quadCount;
             continue;

@@ -21,7 +21,7 @@ double screensFilled(const RenderQueue& queue, size_t firstCommand, Size screen)
 constexpr size_t kMaxQuadsPerDraw = 16384;
 
 // The draw calls a renderer makes for the whole queue: consecutive quad commands with the same
-// texture, shader and blend whose quads follow one another are one call, up to
+// texture, shader, blend and colour map whose quads follow one another are one call, up to
 // kMaxQuadsPerDraw quads; empty commands and textured ones without a texture draw nothing.
 size_t drawCallsOf(const RenderQueue& queue);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace qe {
@@ -85,7 +86,7 @@ void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc 
     if (!commands_.empty()) {
         RenderCommand& last = commands_.back();
         if (last.kind == RenderCommand::Kind::Quads && last.quads.texture == texture &&
-            last.quads.shader == shader && last.quads.blend == blend &&
+            last.quads.shader == shader && last.quads.blend == blend && last.quads.map.identity() &&
             last.quads.firstQuad + last.quads.quadCount == quads_.size()) {
             quads_.insert(quads_.end(), q, q + n);
             last.quads.quadCount += n;
@@ -111,6 +112,7 @@ void RenderQueue::appendQuads(const QuadCommand& from, const std::shared_ptr<con
         RenderCommand& last = commands_.back();
         if (last.kind == RenderCommand::Kind::Quads && last.quads.texture == from.texture &&
             last.quads.shader == from.shader && last.quads.blend == from.blend &&
+            last.quads.map == from.map &&
             last.quads.firstQuad + last.quads.quadCount == quads_.size()) {
             quads_.insert(quads_.end(), q, q + n);
             last.quads.quadCount += n;
@@ -263,6 +265,9 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
     std::vector<uint8_t> dropped(quads_.size(), 0);
     std::vector<Box> covers;  // opaque parts of quads drawn later, largest kept
     constexpr size_t kMaxCovers = 8;
+    // Quads drawn as the pieces round a cover; a cover must hide a sixteenth of one for that.
+    std::unordered_map<size_t, std::vector<Quad>> pieces;
+    constexpr double kSplitWorthIt = 16;
     const Box screenBox{0, 0, screen.width, screen.height};
     size_t culled = 0;
     for (size_t c = n; c-- > 0;) {
@@ -301,6 +306,28 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                     continue;
                 }
                 if (t.x0 != b.x0 || t.y0 != b.y0 || t.x1 != b.x1 || t.y1 != b.y1) trim(q, b, t);
+                // A cover within it that no side trim could use: what is left round it is up
+                // to four rectangles, drawn in its place when that saves enough.
+                Box best{0, 0, 0, 0};
+                for (const Box& o : covers) {
+                    const Box in{std::max(o.x0, t.x0), std::max(o.y0, t.y0), std::min(o.x1, t.x1),
+                                 std::min(o.y1, t.y1)};
+                    if (!in.empty() && in.area() > best.area()) best = in;
+                }
+                if (!best.empty() && best.area() * kSplitWorthIt >= t.area()) {
+                    std::vector<Quad>& parts = pieces[i];
+                    const Box around[4] = {{t.x0, t.y0, t.x1, best.y0},
+                                           {t.x0, best.y1, t.x1, t.y1},
+                                           {t.x0, best.y0, best.x0, best.y1},
+                                           {best.x1, best.y0, t.x1, best.y1}};
+                    for (const Box& a : around) {
+                        if (a.empty()) continue;
+                        Quad piece = q;
+                        trim(piece, t, a);
+                        parts.push_back(piece);
+                    }
+                    ++culled;  // its middle
+                }
             }
             if (!opaquePart.empty()) {
                 if (covers.size() < kMaxCovers) {
@@ -336,8 +363,16 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                 ++i;
                 continue;
             }
+            auto split = pieces.find(i);
+            if (split != pieces.end()) {
+                kept.appendQuads(qc, cmd.keep, split->second.data(), split->second.size(),
+                                 qc.opaque, !fresh);
+                fresh = false;
+                ++i;
+                continue;
+            }
             size_t j = i;
-            while (j < end && !dropped[j]) ++j;
+            while (j < end && !dropped[j] && !pieces.count(j)) ++j;
             kept.appendQuads(qc, cmd.keep, &quads_[i], j - i, qc.opaque, !fresh);
             fresh = false;
             i = j;
@@ -346,6 +381,229 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
     commands_ = std::move(kept.commands_);
     quads_ = std::move(kept.quads_);
     return culled;
+}
+
+namespace {
+
+// The premultiplied colour (0..1) every pixel of `q` gets, when it is one colour.
+bool veilColour(const QuadCommand& c, const Quad& q, float out[4]) {
+    if (c.blend != BlendFunc::premultiplied()) return false;
+    const Color4B v = q.bl.color;
+    if (!(q.br.color == v && q.tl.color == v && q.tr.color == v)) return false;
+    const float vc[4] = {v.r / 255.f, v.g / 255.f, v.b / 255.f, v.a / 255.f};
+    if (c.shader == ShaderKind::Solid) {
+        for (int k = 0; k < 4; ++k) out[k] = vc[k];
+        return true;
+    }
+    const Texture* t = c.texture;
+    if (!t || !t->premultiplied || t->flippedY || !t->pictureCoverage().known ||
+        !t->pictureCoverage().uniform)
+        return false;
+    for (int k = 0; k < 4; ++k) out[k] = t->pictureCoverage().colour[k] / 255.f * vc[k];
+    return true;
+}
+
+// A rectangle on the screen's axes (mirrored or not).
+bool axisRectangle(const Quad& q) {
+    return q.bl.y == q.br.y && q.tl.y == q.tr.y && q.bl.x == q.tl.x && q.br.x == q.tr.x &&
+           q.bl.x != q.br.x && q.bl.y != q.tl.y;
+}
+
+}  // namespace
+
+size_t RenderQueue::foldVeils(Size screen, size_t firstCommand, const Color4F* base) {
+    using K = RenderCommand::Kind;
+    const size_t n = commands_.size();
+    // As in cullHidden: where each command runs. A quad is foldable into when it is drawn on
+    // the screen under the full mask with a blend a colour map can follow.
+    std::vector<uint8_t> onScreen(n, 0), plain(n, 0), barrier(n, 0), fullMask(n, 0);
+    size_t depth = 0, screenClips = 0;
+    std::vector<size_t> clipDepths;
+    ColorMask mask;
+    bool anyVeil = false;
+    for (size_t c = 0; c < n; ++c) {
+        const RenderCommand& cmd = commands_[c];
+        switch (cmd.kind) {
+            case K::PushTarget:
+                ++depth;
+                break;
+            case K::PopTarget:
+                if (depth == 0) return 0;
+                --depth;
+                break;
+            case K::PushClip:
+                clipDepths.push_back(depth);
+                if (depth == 0) ++screenClips;
+                break;
+            case K::PopClip:
+                if (clipDepths.empty()) return 0;
+                if (clipDepths.back() == 0) --screenClips;
+                clipDepths.pop_back();
+                break;
+            case K::SetColorMask:
+                mask = cmd.mask;
+                break;
+            case K::Clear:
+            case K::ReadPixels:
+                barrier[c] = depth == 0;
+                break;
+            case K::Quads:
+                break;
+        }
+        onScreen[c] = depth == 0;
+        fullMask[c] = mask == ColorMask{};
+        plain[c] = depth == 0 && screenClips == 0 && fullMask[c];
+        if (cmd.kind == K::Quads && plain[c] && c >= firstCommand &&
+            cmd.quads.blend == BlendFunc::premultiplied())
+            anyVeil = true;
+    }
+    if (!anyVeil) return 0;
+    // The screen's colour is the base under the first command only when nothing before it
+    // drew on the screen or cleared it.
+    bool baseUsable = base && base->a >= 1.f;
+    for (size_t c = 0; c < firstCommand && c < n && baseUsable; ++c)
+        if (onScreen[c] && (commands_[c].kind == K::Quads || barrier[c])) baseUsable = false;
+    Color4F mappedBase = base ? *base : Color4F{};
+    bool baseChanged = false;
+
+    std::vector<ColorMap> maps(quads_.size());
+    std::vector<uint8_t> dropped(quads_.size(), 0);
+    for (size_t c = 0; c < n; ++c)
+        if (commands_[c].kind == K::Quads)
+            for (size_t i = commands_[c].quads.firstQuad;
+                 i < std::min(quads_.size(),
+                              commands_[c].quads.firstQuad + commands_[c].quads.quadCount);
+                 ++i)
+                maps[i] = commands_[c].quads.map;
+
+    const Box screenBox{0, 0, screen.width, screen.height};
+    auto onScreenPart = [&](const Quad& q) {
+        Box b = bounds(q);
+        return Box{std::max(b.x0, screenBox.x0), std::max(b.y0, screenBox.y0),
+                   std::min(b.x1, screenBox.x1), std::min(b.y1, screenBox.y1)};
+    };
+    auto quadRange = [&](size_t c) {
+        const QuadCommand& qc = commands_[c].quads;
+        return std::make_pair(qc.firstQuad, std::min(quads_.size(), qc.firstQuad + qc.quadCount));
+    };
+    size_t folded = 0;
+    for (size_t vc = firstCommand; vc < n; ++vc) {
+        if (commands_[vc].kind != K::Quads || !plain[vc]) continue;
+        const QuadCommand& veilCmd = commands_[vc].quads;
+        const auto [vFirst, vEnd] = quadRange(vc);
+        for (size_t vi = vFirst; vi < vEnd; ++vi) {
+            const Quad& veil = quads_[vi];
+            float colour[4];
+            if (dropped[vi] || !axisRectangle(veil) || !veilColour(veilCmd, veil, colour)) continue;
+            // An opaque one is left to cullHidden, which draws it alone.
+            if (colour[3] >= 1.f) continue;
+            ColorMap m;
+            m.scale = 1.f - colour[3];
+            for (int k = 0; k < 3; ++k) m.add[k] = colour[k];
+            if (m.identity()) {  // adds nothing and takes nothing away
+                dropped[vi] = 1;
+                ++folded;
+                continue;
+            }
+            const Box v = onScreenPart(veil);
+            if (v.empty()) continue;
+            // Back from the veil: every quad drawn within it, down to an opaque one covering all
+            // of it. Any quad that crosses its edge or that a map cannot follow stops the fold.
+            struct Ref {
+                size_t quad;
+            };
+            std::vector<Ref> under;
+            bool ok = false, onBase = false;
+            for (size_t c = vc + 1; c-- > firstCommand;) {
+                if (barrier[c]) break;
+                const RenderCommand& cmd = commands_[c];
+                if (cmd.kind != K::Quads || !onScreen[c]) continue;
+                const QuadCommand& qc = cmd.quads;
+                const auto [first, end] = quadRange(c);
+                size_t i = c == vc ? vi : end;
+                bool bottom = false, bad = false;
+                while (i-- > first) {
+                    if (dropped[i]) continue;
+                    const Box b = onScreenPart(quads_[i]);
+                    if (b.empty() || b.x1 <= v.x0 || b.x0 >= v.x1 || b.y1 <= v.y0 || b.y0 >= v.y1)
+                        continue;  // not under the veil
+                    if (!v.contains(b) || !fullMask[c] ||
+                        (qc.blend != BlendFunc::premultiplied() &&
+                         qc.blend != BlendFunc::straight())) {
+                        bad = true;
+                        break;
+                    }
+                    under.push_back({i});
+                    if (qc.opaque && plain[c] && bounds(quads_[i]).contains(v) &&
+                        axisRectangle(quads_[i])) {
+                        bottom = true;
+                        break;
+                    }
+                }
+                if (bad) break;
+                if (bottom) {
+                    ok = true;
+                    break;
+                }
+                if (c == firstCommand) ok = onBase = baseUsable;
+            }
+            if (!ok) continue;
+            if (onBase) {
+                // The clear that stands for the base is of the whole screen: a veil that
+                // changes the base must cover all of it.
+                Color4F next = mappedBase;
+                float* rgb[3] = {&next.r, &next.g, &next.b};
+                bool changes = false;
+                for (int k = 0; k < 3; ++k) {
+                    const float was = *rgb[k];
+                    *rgb[k] = was * m.scale + m.add[k];
+                    // Within rounding of what the screen holds: no clear needed.
+                    if (std::fabs(*rgb[k] - was) > 0.5f / 255.f) changes = true;
+                }
+                if (changes && !v.contains(screenBox)) continue;
+                mappedBase = next;
+                baseChanged = baseChanged || changes;
+            }
+            for (const Ref& r : under) maps[r.quad] = m.after(maps[r.quad]);
+            dropped[vi] = 1;
+            ++folded;
+        }
+    }
+    if (folded == 0) return 0;
+
+    RenderQueue kept;
+    kept.commands_.reserve(n + 1);
+    kept.quads_.reserve(quads_.size() - folded);
+    bool fresh = false;
+    for (size_t c = 0; c < n; ++c) {
+        RenderCommand& cmd = commands_[c];
+        if (c == firstCommand) {
+            fresh = true;
+            if (baseChanged) kept.add(K::Clear).clearColor = mappedBase;
+        }
+        if (cmd.kind != K::Quads) {
+            kept.commands_.push_back(std::move(cmd));
+            fresh = false;
+            continue;
+        }
+        QuadCommand qc = cmd.quads;
+        const auto [first, end] = quadRange(c);
+        for (size_t i = first; i < end;) {
+            if (dropped[i]) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < end && !dropped[j] && maps[j] == maps[i]) ++j;
+            qc.map = maps[i];
+            kept.appendQuads(qc, cmd.keep, &quads_[i], j - i, qc.opaque, !fresh);
+            fresh = false;
+            i = j;
+        }
+    }
+    commands_ = std::move(kept.commands_);
+    quads_ = std::move(kept.quads_);
+    return folded;
 }
 
 namespace {

@@ -92,6 +92,29 @@ struct PixelRead {
     bool done = false;
 };
 
+// What the renderer does to the colour of a quad's pixels before blending them: rgb becomes
+// rgb * scale + add * weight (alpha kept), the weight being the colour's alpha under the
+// premultiplied blend and 1 under the straight one. That is what a veil of one colour drawn
+// over them would make of them, so a veil can be folded into the quads under it.
+struct ColorMap {
+    float scale = 1.f;
+    float add[3] = {0.f, 0.f, 0.f};
+    bool identity() const {
+        return scale == 1.f && add[0] == 0.f && add[1] == 0.f && add[2] == 0.f;
+    }
+    bool operator==(const ColorMap& o) const {
+        return scale == o.scale && add[0] == o.add[0] && add[1] == o.add[1] && add[2] == o.add[2];
+    }
+    bool operator!=(const ColorMap& o) const { return !(*this == o); }
+    // This map applied to what `first` gives.
+    ColorMap after(const ColorMap& first) const {
+        ColorMap m;
+        m.scale = scale * first.scale;
+        for (int k = 0; k < 3; ++k) m.add[k] = scale * first.add[k] + add[k];
+        return m;
+    }
+};
+
 struct QuadCommand {
     const Texture* texture = nullptr;  // null with ShaderKind::Solid
     ShaderKind shader = ShaderKind::Textured;
@@ -101,6 +124,7 @@ struct QuadCommand {
     // Every quad replaces what is under it (a wholly opaque picture or a solid colour at full
     // opacity, drawn with the normal blend): the renderer may draw it with blending off.
     bool opaque = false;
+    ColorMap map;  // identity but where a veil was folded into the quads
 };
 
 struct TargetCommand {
@@ -175,6 +199,23 @@ class RenderQueue {
     // out. Commands before `firstCommand` are kept as they are (and stay that many).
     size_t cullHidden(Size screen, size_t firstCommand = 0);
 
+    // Folds veils into what lies under them instead of drawing them, for a queue that starts a
+    // frame (as cullHidden). A veil is a quad of one colour (a solid colour, or a picture whose
+    // pixels are all one colour, one vertex colour) on the screen's axes, drawn unclipped with
+    // the premultiplied blend under the full colour mask; over an opaque quad beneath it that
+    // covers all of it, drawing it equals giving every quad drawn on the screen since that one
+    // and within it a colour map (up to rounding). A veil is drawn as it is when a quad
+    // beneath it crosses its edge, is drawn under a partial colour mask or with another blend,
+    // or when the screen is read or cleared between. Quads inside render targets keep their
+    // colours; quads after the veil are not touched. Commands before `firstCommand` are kept as
+    // they are. Returns the veils folded.
+    //
+    // With `base`, the opaque colour the screen holds before the queue (the renderer's clear),
+    // that colour serves as the quad beneath when no quad covers all of a veil and no screen
+    // command comes before `firstCommand`; where the veil changes it, a clear of the screen to
+    // what the veil makes of it is put in at `firstCommand`.
+    size_t foldVeils(Size screen, size_t firstCommand = 0, const Color4F* base = nullptr);
+
     const std::vector<RenderCommand>& commands() const { return commands_; }
     const std::vector<Quad>& quads() const { return quads_; }
     bool emptyQueue() const { return commands_.empty(); }
@@ -226,6 +267,11 @@ class RenderBackend {
     virtual void endFrame() {}
     // Counters since the last beginFrame().
     virtual RenderStats stats() const = 0;
+    // The colour the screen holds at the start of every frame, when that is known and opaque.
+    virtual bool frameBase(Color4F& colour) const {
+        (void)colour;
+        return false;
+    }
 };
 
 // Counts, and keeps every state change it was asked for (all commands but quads) in order, with
@@ -237,6 +283,11 @@ class NullRenderBackend : public RenderBackend {
     void beginFrame() override;
     void endFrame() override;
     RenderStats stats() const override { return stats_; }
+    // As the GLES2 renderer's (opaque black), so that what it counts is what that one draws.
+    bool frameBase(Color4F& colour) const override {
+        colour = {0.f, 0.f, 0.f, 1.f};
+        return true;
+    }
 
     // State changes since the last beginFrame() (or the last clearChanges()).
     const std::vector<RenderCommand>& stateChanges() const { return changes_; }

@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/FillMeter.h"
+#include "engine/render/MappedFragment.h"
 
 namespace qe {
 
@@ -126,14 +127,17 @@ GLRenderBackend::~GLRenderBackend() {
 
 bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error) {
     if (initialised()) shutdown();
-    const char* fragments[kPrograms] = {kTexturedFragment, kSolidFragment, kClampedFragment};
+    std::string fragments[kPrograms] = {kTexturedFragment, kSolidFragment, kClampedFragment};
+    for (int i = 0; i < kMapped; ++i) fragments[kMapped + i] = mappedFragment(fragments[i]);
     for (int i = 0; i < kPrograms; ++i) {
-        program_[i] = linkProgram(kVertexShader, fragments[i], error);
+        program_[i] = linkProgram(kVertexShader, fragments[i].c_str(), error);
         if (!program_[i]) {
             shutdown();
             return false;
         }
         projLocation_[i] = glGetUniformLocation(program_[i], "u_projection");
+        mapLocation_[i] = glGetUniformLocation(program_[i], "u_map");
+        mapByAlphaLocation_[i] = glGetUniformLocation(program_[i], "u_mapByAlpha");
         GLint sampler = glGetUniformLocation(program_[i], "u_texture");
         if (sampler >= 0) {
             glUseProgram(program_[i]);
@@ -480,13 +484,15 @@ void GLRenderBackend::execute(RenderQueue& queue) {
                 const Quad* first = &quads[q.firstQuad];
                 if (pending_.count > 0 && pending_.texture == q.texture &&
                     pending_.shader == q.shader && pending_.blend == q.blend &&
-                    pending_.quads + pending_.count == first) {
+                    pending_.map == q.map && pending_.quads + pending_.count == first) {
                     pending_.count += q.quadCount;
                     pending_.opaque = pending_.opaque && q.opaque;
                     break;
                 }
-                // Batch break: texture, shader or blend changed (or the quads are not adjacent).
+                // Batch break: texture, shader, blend or colour map changed (or the quads are
+                // not adjacent).
                 flush();
+                pending_.map = q.map;
                 pending_.texture = q.texture;
                 pending_.shader = q.shader;
                 pending_.blend = q.blend;
@@ -547,16 +553,25 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     // Render targets are the only textures that can hold colour over zero alpha.
     if (kind == kTexturedProgram && batch.texture->flippedY && batch.texture->premultiplied)
         kind = kClampedProgram;
+    const bool mapped = !batch.map.identity();
+    if (mapped) kind += kMapped;
     if (boundProgram_ != kind) {
         glUseProgram(program_[kind]);
         boundProgram_ = kind;
+    }
+    if (mapped) {
+        const ColorMap& m = batch.map;
+        glUniform4f(mapLocation_[kind], m.add[0], m.add[1], m.add[2], m.scale);
+        // Under the straight blend GL weighs the colour by its alpha itself.
+        glUniform1f(mapByAlphaLocation_[kind], batch.blend.src == blend::SrcAlpha ? 0.f : 1.f);
     }
     if (projectionDirty_[kind]) {
         const Projection& p = currentTarget().projection;
         glUniform4f(projLocation_[kind], p.sx, p.sy, p.tx, p.ty);
         projectionDirty_[kind] = false;
     }
-    if (kind != kSolidProgram) {
+    const bool textured = kind % kMapped != kSolidProgram;
+    if (textured) {
         if (boundTexture_ != int64_t(batch.texture->glName)) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, batch.texture->glName);
@@ -579,7 +594,7 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
                           reinterpret_cast<const void*>(offsetof(Vertex, x)));
     glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, color)));
-    if (kind != kSolidProgram) {
+    if (textured) {
         glEnableVertexAttribArray(kUv);
         glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, u)));

@@ -66,6 +66,10 @@ class GLRenderBackend : public RenderBackend {
     void setDesignSize(Size size);
     Size designSize() const { return design_; }
     void setClearColor(Color4F color) { clearColor_ = color; }
+    bool frameBase(Color4F& colour) const override {
+        colour = clearColor_;
+        return clearColor_.a >= 1.f;
+    }
 
     // Binds the screen, clears it and resets the counters.
     void beginFrame() override;
@@ -130,6 +134,7 @@ class GLRenderBackend : public RenderBackend {
         const Quad* quads = nullptr;
         size_t count = 0;
         bool opaque = false;  // every quad replaces what is under it: drawn with blending off
+        ColorMap map;         // drawn with the mapped variant of its program when not identity
     };
     // What a texture's deleter reaches the backend through; gone after shutdown.
     struct Link {
@@ -163,9 +168,13 @@ class GLRenderBackend : public RenderBackend {
     void release(Texture* texture);
 
     static constexpr int kTexturedProgram = 0, kSolidProgram = 1, kClampedProgram = 2;
-    static constexpr int kPrograms = 3;
-    uint32_t program_[kPrograms] = {0, 0, 0};
-    int projLocation_[kPrograms] = {-1, -1, -1};
+    // Each program again, putting the colour through a map (kMapped + the plain one).
+    static constexpr int kMapped = 3;
+    static constexpr int kPrograms = 6;
+    uint32_t program_[kPrograms] = {};
+    int projLocation_[kPrograms] = {-1, -1, -1, -1, -1, -1};
+    int mapLocation_[kPrograms] = {-1, -1, -1, -1, -1, -1};
+    int mapByAlphaLocation_[kPrograms] = {-1, -1, -1, -1, -1, -1};
     uint32_t vertexBuffer_ = 0;
     uint32_t indexBuffer_ = 0;
     uint32_t offscreenFramebuffer_ = 0;
@@ -194,7 +203,7 @@ class GLRenderBackend : public RenderBackend {
     int boundProgram_ = -1;
     int64_t boundTexture_ = -1;
     BlendFunc boundBlend_{0xFFFFFFFFu, 0xFFFFFFFFu};
-    bool projectionDirty_[kPrograms] = {true, true, true};
+    bool projectionDirty_[kPrograms] = {true, true, true, true, true, true};
     ColorMask mask_;
     bool scissorOn_ = false;
     bool blendOn_ = true;

@@ -14,6 +14,7 @@ void RecordingRenderBackend::beginFrame() {
     NullRenderBackend::beginFrame();
     quads_.clear();
     textures_.clear();
+    maps_.clear();
     ++frames_;
 }
 
@@ -21,6 +22,7 @@ void RecordingRenderBackend::onQuads(const RenderCommand& cmd, const std::vector
     for (size_t i = 0; i < cmd.quads.quadCount; ++i) {
         quads_.push_back(quads[cmd.quads.firstQuad + i]);
         textures_.push_back(cmd.quads.texture);
+        maps_.push_back(cmd.quads.map);
     }
 }
 

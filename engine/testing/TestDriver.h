@@ -29,6 +29,8 @@ class RecordingRenderBackend : public NullRenderBackend {
     const std::vector<Quad>& lastFrameQuads() const { return quads_; }
     // The textures of the quads of the last frame, one entry per quad (null for solid quads).
     const std::vector<const Texture*>& lastFrameTextures() const { return textures_; }
+    // Their colour maps (identity but under a folded veil).
+    const std::vector<ColorMap>& lastFrameMaps() const { return maps_; }
     size_t framesDrawn() const { return frames_; }
 
   protected:
@@ -37,6 +39,7 @@ class RecordingRenderBackend : public NullRenderBackend {
   private:
     std::vector<Quad> quads_;
     std::vector<const Texture*> textures_;
+    std::vector<ColorMap> maps_;
     size_t frames_ = 0;
 };
 

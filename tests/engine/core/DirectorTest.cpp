@@ -140,6 +140,8 @@ TEST(DirectorStack, FadeIgnoresInputAndRunsTheIncomingSceneFromItsStart) {
     EXPECT_NEAR(routedAt, 0.5 + 1.5, 1e-6);
 }
 
+// The black quad of the fade is folded into the scene's: its colours are scaled as the quad
+// would darken them (a half-way black keeps 127/255 of them).
 TEST(DirectorStack, FadeDrawsOutgoingThenIncomingUnderABlackQuad) {
     TestDriver drv;
     auto out = Scene::create(), in = Scene::create();
@@ -149,16 +151,20 @@ TEST(DirectorStack, FadeDrawsOutgoingThenIncomingUnderABlackQuad) {
     drv.director().replaceScene(in, 1.0f);
     drv.step(15);
     auto quads = drv.backend().lastFrameQuads();
-    ASSERT_EQ(quads.size(), 2u);
-    EXPECT_EQ(quads[0].bl.color.r, 255);                    // outgoing picture
-    EXPECT_EQ(quads[1].bl.color, (Color4B{0, 0, 0, 128}));  // half-way to black
+    auto maps = drv.backend().lastFrameMaps();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].bl.color.r, 255);              // outgoing picture
+    EXPECT_NEAR(maps[0].scale, 127.f / 255.f, 1e-6);  // half-way to black
+    EXPECT_EQ(maps[0].add[0] + maps[0].add[1] + maps[0].add[2], 0.f);
     drv.step(30);
     quads = drv.backend().lastFrameQuads();
-    ASSERT_EQ(quads.size(), 2u);
+    maps = drv.backend().lastFrameMaps();
+    ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0].bl.color.b, 255);  // incoming picture
-    EXPECT_EQ(quads[1].bl.color.a, 128);
+    EXPECT_NEAR(maps[0].scale, 127.f / 255.f, 1e-6);
     drv.step(15);
     EXPECT_EQ(drv.backend().lastFrameQuads().size(), 1u);
+    EXPECT_TRUE(drv.backend().lastFrameMaps()[0].identity());
 }
 
 TEST(DirectorStack, ReplaceWithoutFadeAndRunWhileRunning) {
