@@ -79,9 +79,9 @@ bool allOpaque(const Texture* texture, ShaderKind shader, BlendFunc blend, const
 void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend,
                            const Quad* q, size_t n) {
     if (n == 0) return;
-    if (!openTargets_.empty()) coverInTarget(q, n);
     // Pictures load lazily: what is drawn needs its pixels now.
     if (texture) texture->ensurePixels();
+    if (!openTargets_.empty()) coverInTarget(texture, shader, blend, q, n);
     const bool opaque = allOpaque(texture, shader, blend, q, n);
     if (!commands_.empty()) {
         RenderCommand& last = commands_.back();
@@ -155,8 +155,9 @@ bool straightQuad(const Quad& q) {
            q.bl.color == q.br.color && q.bl.color == q.tl.color && q.bl.color == q.tr.color;
 }
 
-// The part of the screen `q` covers with opaque pixels (empty when it hides nothing).
-Box occluded(const QuadCommand& c, const Quad& q) {
+// The part of the screen `q` covers with opaque pixels (empty when it hides nothing). A render
+// target's coverage counts only when `targetCurrent` (nothing later in the queue draws into it).
+Box occluded(const QuadCommand& c, const Quad& q, bool targetCurrent) {
     const Box none{0, 0, 0, 0};
     if (!normalBlend(c.blend) || !fullAlpha(q) || !straightQuad(q)) return none;
     // Unturned and unflipped: bl is the bottom-left corner.
@@ -164,17 +165,20 @@ Box occluded(const QuadCommand& c, const Quad& q) {
     const Box whole = bounds(q);
     if (c.shader == ShaderKind::Solid) return whole;
     const Texture* t = c.texture;
-    if (!t || t->flippedY || !t->pictureCoverage().known || t->pixelWidth <= 0 ||
-        t->pixelHeight <= 0)
+    if (!t || (t->flippedY && !targetCurrent) || !t->pictureCoverage().known ||
+        t->pixelWidth <= 0 || t->pixelHeight <= 0)
         return none;
-    if (!(q.bl.u < q.br.u && q.bl.v > q.tl.v)) return none;
+    // Rows counted from the top of the picture as shown (a target is stored upside down).
+    const float vBottom = t->flippedY ? 1.f - q.bl.v : q.bl.v;
+    const float vTop = t->flippedY ? 1.f - q.tl.v : q.tl.v;
+    if (!(q.bl.u < q.br.u && vBottom > vTop)) return none;
     const PixelBox& s = t->pictureCoverage().solid;
     if (s.empty()) return none;
     const float tw = float(t->pixelWidth), th = float(t->pixelHeight);
     // The texels the quad shows, and those of them whose filtered colour is opaque: linear
     // filtering reaches half a texel beyond, so one texel in from an edge of the opaque
     // rectangle (none at the picture's own edges, which clamp).
-    const float u0 = q.bl.u * tw, u1 = q.br.u * tw, v0 = q.tl.v * th, v1 = q.bl.v * th;
+    const float u0 = q.bl.u * tw, u1 = q.br.u * tw, v0 = vTop * th, v1 = vBottom * th;
     const float sx0 = s.x0 > 0 ? float(s.x0 + 1) : -1e30f;
     const float sx1 = s.x1 < t->pixelWidth ? float(s.x1 - 1) : 1e30f;
     const float sy0 = s.y0 > 0 ? float(s.y0 + 1) : -1e30f;
@@ -262,6 +266,17 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
         hides[c] = depth == 0 && screenClips == 0 && mask == ColorMask{};
     }
 
+    // Quads of a render target that a later command draws into: its coverage then is not
+    // what they show.
+    std::vector<uint8_t> drawnLater(n, 0);
+    std::vector<const Texture*> pushedLater;
+    for (size_t c = n; c-- > 0;) {
+        const RenderCommand& cmd = commands_[c];
+        if (cmd.kind == K::PushTarget && cmd.keep) pushedLater.push_back(cmd.keep.get());
+        if (cmd.kind == K::Quads && cmd.quads.texture && cmd.quads.texture->flippedY)
+            drawnLater[c] = std::find(pushedLater.begin(), pushedLater.end(), cmd.quads.texture) !=
+                            pushedLater.end();
+    }
     std::vector<uint8_t> dropped(quads_.size(), 0);
     std::vector<Box> covers;  // opaque parts of quads drawn later, largest kept
     constexpr size_t kMaxCovers = 8;
@@ -287,7 +302,7 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                 ++culled;
                 continue;
             }
-            const Box opaquePart = hides[c] ? occluded(qc, q) : Box{0, 0, 0, 0};
+            const Box opaquePart = hides[c] ? occluded(qc, q, !drawnLater[c]) : Box{0, 0, 0, 0};
             if (straightQuad(q)) {
                 Box t = b;
                 for (const Box& o : covers) {
@@ -628,10 +643,13 @@ void RenderQueue::pushTarget(const TargetCommand& target, const TexturePtr& text
         if (target.clear) {
             open.known = true;
             if (target.clearColor.a > 0.f) open.drawn = {0, 0, w, h};
+            if (target.clearColor.a >= 1.f) open.solid = {0, 0, w, h};
         } else if (before.known) {
             open.known = true;
             open.drawn = {before.shown.x0, h - before.shown.y1, before.shown.x1,
                           h - before.shown.y0};
+            open.solid = {before.solid.x0, h - before.solid.y1, before.solid.x1,
+                          h - before.solid.y0};
         }
         // Until its pop is queued, what it will hold is not known.
         texture->coverage = PictureCoverage();
@@ -652,27 +670,93 @@ void RenderQueue::popTarget() {
             const int h = open.texture->pixelHeight;
             if (!open.drawn.empty())
                 c.shown = {open.drawn.x0, h - open.drawn.y1, open.drawn.x1, h - open.drawn.y0};
+            if (!open.solid.empty())
+                c.solid = {open.solid.x0, h - open.solid.y1, open.solid.x1, h - open.solid.y0};
+            c.opaque = open.solid == PixelBox{0, 0, open.texture->pixelWidth, h};
             open.texture->coverage = c;
         }
     }
     add(RenderCommand::Kind::PopTarget);
 }
 
-void RenderQueue::coverInTarget(const Quad* q, size_t n) {
+namespace {
+
+// The pixels of `target` (from its bottom-left) that `r` covers: wholly (inner) or at all.
+PixelBox pixelsOf(const Box& r, const RenderTargetState& t, bool inner) {
+    const Projection& p = t.projection;
+    auto px = [&](float x) {
+        return float(t.viewport[0]) + (x * p.sx + p.tx + 1.f) * 0.5f * float(t.viewport[2]);
+    };
+    auto py = [&](float y) {
+        return float(t.viewport[1]) + (y * p.sy + p.ty + 1.f) * 0.5f * float(t.viewport[3]);
+    };
+    const float ax = px(r.x0), bx = px(r.x1), ay = py(r.y0), by = py(r.y1);
+    const float x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by),
+                y1 = std::max(ay, by);
+    constexpr float eps = 1e-3f;
+    if (inner)
+        return {int(std::ceil(x0 - eps)), int(std::ceil(y0 - eps)), int(std::floor(x1 + eps)),
+                int(std::floor(y1 + eps))};
+    return {int(std::floor(x0 + eps)), int(std::floor(y0 + eps)), int(std::ceil(x1 - eps)),
+            int(std::ceil(y1 - eps))};
+}
+
+PixelBox within(const PixelBox& a, const PixelBox& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The largest of the rectangles `solid` keeps outside `hole`.
+PixelBox without(const PixelBox& solid, const PixelBox& hole) {
+    const PixelBox in = within(solid, hole);
+    if (in.empty()) return solid;
+    const PixelBox sides[4] = {{solid.x0, solid.y0, in.x0, solid.y1},
+                               {in.x1, solid.y0, solid.x1, solid.y1},
+                               {solid.x0, solid.y0, solid.x1, in.y0},
+                               {solid.x0, in.y1, solid.x1, solid.y1}};
+    PixelBox best;
+    for (const PixelBox& b : sides)
+        if (b.area() > best.area()) best = b;
+    return best;
+}
+
+// One rectangle of opaque pixels from two: their union where it is one, else the larger.
+PixelBox joined(const PixelBox& a, const PixelBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    const bool sameColumns = a.x0 == b.x0 && a.x1 == b.x1 && a.y1 >= b.y0 && b.y1 >= a.y0;
+    const bool sameRows = a.y0 == b.y0 && a.y1 == b.y1 && a.x1 >= b.x0 && b.x1 >= a.x0;
+    const PixelBox u = unionOf(a, b);
+    if (sameColumns || sameRows || u == a || u == b) return u;
+    return a.area() >= b.area() ? a : b;
+}
+
+}  // namespace
+
+void RenderQueue::coverInTarget(const Texture* texture, ShaderKind shader, BlendFunc blend,
+                                const Quad* q, size_t n) {
     OpenTarget& open = openTargets_.back();
     if (!open.texture || !open.known) return;
     const PixelBox whole{0, 0, open.texture->pixelWidth, open.texture->pixelHeight};
+    // Blends that leave an opaque pixel opaque: the premultiplied one, and any that adds.
+    const bool keepsAlpha = blend == BlendFunc::premultiplied() || blend.dst == blend::One;
     if (open.keepProjection) {
         // Drawn with a projection this queue does not know: it may reach anywhere.
         open.drawn = whole;
+        if (mask_.alpha && !keepsAlpha) open.solid = {};
         return;
     }
     for (size_t i = 0; i < n; ++i) {
         const Box b = bounds(q[i]);
-        const PixelRect r = clipPixels(Rect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0), open.state);
-        PixelBox p{std::max(whole.x0, r.x), std::max(whole.y0, r.y),
-                   std::min(whole.x1, r.x + r.width), std::min(whole.y1, r.y + r.height)};
+        const PixelBox p = within(pixelsOf(b, open.state, false), whole);
         if (!p.empty()) open.drawn = unionOf(open.drawn, p);
+        if (!mask_.alpha) continue;
+        const bool opaque = open.clips == 0 && allOpaque(texture, shader, blend, &q[i], 1) &&
+                            q[i].bl.y == q[i].br.y && q[i].tl.y == q[i].tr.y &&
+                            q[i].bl.x == q[i].tl.x && q[i].br.x == q[i].tr.x;
+        if (opaque)
+            open.solid = joined(open.solid, within(pixelsOf(b, open.state, true), whole));
+        else if (!keepsAlpha)
+            open.solid = without(open.solid, p);
     }
 }
 
@@ -682,14 +766,17 @@ void RenderQueue::forgetOpenTargets(size_t fromCommand) {
 }
 
 void RenderQueue::pushClip(const Rect& worldRect) {
+    if (!openTargets_.empty()) ++openTargets_.back().clips;
     add(RenderCommand::Kind::PushClip).clip = worldRect;
 }
 
 void RenderQueue::popClip() {
+    if (!openTargets_.empty() && openTargets_.back().clips > 0) --openTargets_.back().clips;
     add(RenderCommand::Kind::PopClip);
 }
 
 void RenderQueue::setColorMask(ColorMask mask) {
+    mask_ = mask;
     add(RenderCommand::Kind::SetColorMask).mask = mask;
 }
 
@@ -697,9 +784,10 @@ void RenderQueue::clear(Color4F color) {
     if (!openTargets_.empty()) {
         OpenTarget& open = openTargets_.back();
         open.known = true;
-        open.drawn = {};
+        open.drawn = open.solid = {};
         if (color.a > 0.f && open.texture)
             open.drawn = {0, 0, open.texture->pixelWidth, open.texture->pixelHeight};
+        if (color.a >= 1.f) open.solid = open.drawn;
     }
     add(RenderCommand::Kind::Clear).clearColor = color;
 }

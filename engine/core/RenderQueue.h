@@ -172,7 +172,9 @@ class RenderQueue {
     // is the target's texture, kept alive (with its framebuffer) until the queue has run.
     // The texture's coverage follows what is queued into it: `shown` is the bounds of every
     // quad drawn since it was last cleared to transparent (upright, like a picture's), so a
-    // sprite of it draws only that part. While the target is pushed, and from then on when its
+    // sprite of it draws only that part; `solid` a rectangle that an opaque clear or opaque
+    // quads filled and no blend that lowers alpha has touched since, which hides what lies
+    // under a sprite of it. While the target is pushed, and from then on when its
     // pop is not in this queue or its commands are dropped unrun, the coverage is unknown.
     void pushTarget(const TargetCommand& target, const TexturePtr& texture);
     void popTarget();
@@ -225,13 +227,15 @@ class RenderQueue {
         commands_.clear();
         quads_.clear();
         forgetOpenTargets(0);
+        mask_ = {};
     }
 
   private:
     RenderCommand& add(RenderCommand::Kind kind);
     void appendQuads(const QuadCommand& from, const std::shared_ptr<const Texture>& keep,
                      const Quad* q, size_t n, bool opaque, bool mayExtend);
-    void coverInTarget(const Quad* q, size_t n);
+    void coverInTarget(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad* q,
+                       size_t n);
 
     // A target pushed in this queue and not popped yet, with what has been drawn into it.
     struct OpenTarget {
@@ -240,6 +244,8 @@ class RenderQueue {
         bool keepProjection = false;
         bool known = false;  // false: what it holds is not known (nothing is trimmed)
         PixelBox drawn;      // pixels from its bottom-left
+        PixelBox solid;      // a rectangle of them known to be opaque
+        size_t clips = 0;    // clips pushed since (opaque quads then count for nothing)
         size_t command = 0;  // index of its push
     };
     void forgetOpenTargets(size_t fromCommand);
@@ -247,6 +253,7 @@ class RenderQueue {
     std::vector<RenderCommand> commands_;
     std::vector<Quad> quads_;
     std::vector<OpenTarget> openTargets_;
+    ColorMask mask_;  // the mask the last setColorMask queued
 };
 
 struct RenderStats {
