@@ -549,8 +549,8 @@ size_t RenderQueue::foldVeils(Size screen, size_t firstCommand, const Color4F* b
                         break;
                     }
                     under.push_back({i});
-                    if (qc.opaque && plain[c] && bounds(quads_[i]).contains(v) &&
-                        axisRectangle(quads_[i])) {
+                    if (allOpaque(qc.texture, qc.shader, qc.blend, &quads_[i], 1) && plain[c] &&
+                        bounds(quads_[i]).contains(v) && axisRectangle(quads_[i])) {
                         bottom = true;
                         break;
                     }

@@ -505,3 +505,150 @@ TEST(TargetCoverage, DroppedCommandsForgetIt) {
     q.truncate(1);
     EXPECT_FALSE(t->coverage.known);
 }
+
+// The rectangle of a target known to be opaque: what opaque clears and quads fill, less what a
+// blend that lowers alpha touches; a sprite of the target hides what lies under it there.
+TEST(TargetCoverage, OpaqueRectangle) {
+    Pixels opaquePixels(4, 4, 255);
+    TexturePtr opaque = picture(opaquePixels);
+    const BlendFunc erase{blend::Zero, blend::OneMinusSrcAlpha};
+    enum Extra { None, Clipped, AlphaMasked };
+    struct Draw {
+        const Texture* texture;
+        BlendFunc blend;
+        Quad quad;
+    };
+    const Quad left = rectQuad(0, 0, 30, 80);
+    struct Case {
+        const char* what;
+        float clearAlpha;
+        std::vector<Draw> draws;
+        Extra extra;
+        PixelBox solid;  // upright
+        bool opaque;
+    } cases[] = {
+        {"an opaque picture, whole pixels only",
+         0,
+         {{opaque.get(), BlendFunc::premultiplied(), rectQuad(10, 20.5f, 50.5f, 60)}},
+         None,
+         {10, 20, 50, 59},
+         false},
+        {"cleared opaque", 1, {}, None, {0, 0, 100, 80}, true},
+        {"cleared opaque, then erased at the left",
+         1,
+         {{nullptr, erase, left}},
+         None,
+         {30, 0, 100, 80},
+         false},
+        {"cleared opaque, then a translucent quad",
+         1,
+         {{nullptr, BlendFunc::premultiplied(), rectQuad(0, 0, 30, 80)}},
+         None,
+         {0, 0, 100, 80},
+         true},
+        {"cleared opaque, then the straight blend",
+         1,
+         {{nullptr, BlendFunc::straight(), left}},
+         None,
+         {30, 0, 100, 80},
+         false},
+        {"two opaque quads side by side",
+         0,
+         {{opaque.get(), BlendFunc::premultiplied(), rectQuad(0, 0, 40, 80)},
+          {opaque.get(), BlendFunc::premultiplied(), rectQuad(40, 0, 100, 80)}},
+         None,
+         {0, 0, 100, 80},
+         true},
+        {"an opaque quad under a clip",
+         0,
+         {{opaque.get(), BlendFunc::premultiplied(), rectQuad(0, 0, 100, 80)}},
+         Clipped,
+         {},
+         false},
+        {"an opaque quad that writes no alpha",
+         0,
+         {{opaque.get(), BlendFunc::premultiplied(), rectQuad(0, 0, 100, 80)}},
+         AlphaMasked,
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        auto t = std::make_shared<Texture>();
+        t->pixelWidth = 100;
+        t->pixelHeight = 80;
+        t->flippedY = true;
+        TargetCommand target;
+        target.state.viewport[2] = 100;
+        target.state.viewport[3] = 80;
+        target.state.projection = Projection::ortho({0, 0, 100, 80});
+        target.clear = true;
+        target.clearColor = {0, 0, 0, c.clearAlpha};
+        RenderQueue q;
+        q.pushTarget(target, t);
+        if (c.extra == Clipped) q.pushClip(Rect(0, 0, 100, 80));
+        if (c.extra == AlphaMasked) q.setColorMask(true, true, true, false);
+        for (const Draw& d : c.draws)
+            q.addQuad(d.texture, d.texture ? ShaderKind::Textured : ShaderKind::Solid, d.blend,
+                      [&] {
+                          Quad half = d.quad;  // translucent where drawn without a picture
+                          if (!d.texture)
+                              for (Vertex* v : {&half.bl, &half.br, &half.tl, &half.tr})
+                                  v->color = {100, 100, 100, 100};
+                          return half;
+                      }());
+        if (c.extra == AlphaMasked) q.setColorMask(true, true, true, true);
+        if (c.extra == Clipped) q.popClip();
+        q.popTarget();
+        EXPECT_EQ(t->coverage.solid, c.solid) << c.what;
+        EXPECT_EQ(t->coverage.opaque, c.opaque) << c.what;
+    }
+}
+
+// A target's opaque rectangle hides what lies under a sprite of it, unless the queue draws into
+// the target again later (then what it shows is not what its coverage says when culled).
+TEST(RenderCull, AnOpaqueTargetHidesWhatIsUnderIt) {
+    for (bool drawnLater : {false, true}) {
+        auto t = std::make_shared<Texture>();
+        t->pixelWidth = 768;
+        t->pixelHeight = 1024;
+        t->flippedY = true;
+        t->coverage.known = t->coverage.opaque = true;
+        t->coverage.shown = t->coverage.solid = {0, 0, 768, 1024};
+        auto back = std::make_shared<Texture>();
+        back->pixelWidth = back->pixelHeight = 4;
+        RenderQueue q;
+        q.addQuad(back.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  rectQuad(100, 100, 200, 200));
+        Quad shown = rectQuad(0, 0, 768, 1024);  // upright: v runs the other way
+        std::swap(shown.bl.v, shown.tl.v);
+        std::swap(shown.br.v, shown.tr.v);
+        q.addQuad(t.get(), ShaderKind::Textured, BlendFunc::premultiplied(), shown);
+        if (drawnLater) {
+            q.pushTarget({}, t);
+            q.popTarget();
+        }
+        EXPECT_EQ(q.cullHidden(kScreen), drawnLater ? 0u : 1u) << drawnLater;
+    }
+}
+
+// A quad with an opaque cover inside it, touching none of its sides, is drawn as the pieces
+// round the cover; a cover too small to be worth it leaves it whole.
+TEST(RenderCull, PiecesRoundACoverInside) {
+    for (float side : {300.f, 100.f}) {
+        auto back = std::make_shared<Texture>();
+        back->pixelWidth = back->pixelHeight = 4;
+        RenderQueue q;
+        q.addQuad(back.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                  rectQuad(0, 0, 768, 1024));
+        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                  rectQuad(200, 300, 200 + side, 300 + side));
+        const bool split = side == 300.f;
+        EXPECT_EQ(q.cullHidden(kScreen), split ? 1u : 0u) << side;
+        const RenderCommand& under = q.commands()[0];
+        ASSERT_EQ(under.quads.quadCount, split ? 4u : 1u) << side;
+        double area = 0;
+        for (size_t i = 0; i < under.quads.quadCount; ++i)
+            area += clippedQuadArea(q.quads()[under.quads.firstQuad + i], kScreen);
+        EXPECT_DOUBLE_EQ(area, 768.0 * 1024 - (split ? side * side : 0)) << side;
+    }
+}
