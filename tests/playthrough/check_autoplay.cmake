@@ -3,8 +3,7 @@
 # candy, bites taken, the pictures saved) and print its done line.
 file(REMOVE_RECURSE "${DATA}")
 # With FILL set, every frame is measured (--stats) and each scene's fill (screens of pixels per frame) must stay
-# within the goal: 2.0 steady and 3.0 during fades, or the ceiling of a scene that cannot reach
-# it (a full-screen dimming or flash over the whole scene).
+# within the goal: 2.0 steady and 3.0 during fades, in every scene.
 set(stats_option)
 if(FILL)
   set(stats_option --stats)
@@ -100,8 +99,6 @@ if(NOT out MATCHES "autoplay: done ${last_level} scenes=")
 endif()
 
 if(FILL)
-  # name steady fades
-  set(ceilings "MakingView1 2.70 3.00" "EatView 3.40 3.50")
   string(REGEX MATCHALL "stats [A-Za-z_0-9]+ frames=[0-9]+ draw_calls_max=[0-9]+ fill_max=[0-9.]+ fill_fade_max=[0-9.]+"
          stats_lines "${out}")
   list(LENGTH stats_lines stats_count)
@@ -117,14 +114,6 @@ if(FILL)
     list(GET fields 2 fades)
     set(steady_limit 2.00)
     set(fade_limit 3.00)
-    foreach(ceiling ${ceilings})
-      string(REPLACE " " ";" ceiling "${ceiling}")
-      list(GET ceiling 0 ceiling_name)
-      if(ceiling_name STREQUAL name)
-        list(GET ceiling 1 steady_limit)
-        list(GET ceiling 2 fade_limit)
-      endif()
-    endforeach()
     if(steady GREATER steady_limit OR fades GREATER fade_limit)
       message(FATAL_ERROR "${name} fills ${steady} screens steady and ${fades} in fades, more than "
                           "${steady_limit} and ${fade_limit}:\n${line}")
