@@ -129,8 +129,10 @@ bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error
     if (initialised()) shutdown();
     std::string fragments[kPrograms] = {kTexturedFragment, kSolidFragment, kClampedFragment};
     for (int i = 0; i < kMapped; ++i) fragments[kMapped + i] = mappedFragment(fragments[i]);
+    const std::string mappedVertexShader = mappedVertex(kVertexShader);
     for (int i = 0; i < kPrograms; ++i) {
-        program_[i] = linkProgram(kVertexShader, fragments[i].c_str(), error);
+        program_[i] = linkProgram(i < kMapped ? kVertexShader : mappedVertexShader.c_str(),
+                                  fragments[i].c_str(), error);
         if (!program_[i]) {
             shutdown();
             return false;

@@ -6,10 +6,12 @@
 
 namespace qe {
 
-// `plain` with every "gl_FragColor = X;" made "gl_FragColor = qe_map(X);", and the map and its
-// uniforms declared before main: u_map (rgb: the colour added, a: the scale) and u_mapByAlpha
-// (1: the colour added is weighed by the fragment's alpha, 0: not). Empty when `plain` has no
-// main or writes no colour.
+// `plain` with every "gl_FragColor = X;" made "gl_FragColor = qe_map(X);", the map declared
+// before main. Empty when `plain` has no main or writes no colour.
 std::string mappedFragment(const std::string& plain);
+// The vertex shader to go with it: `plain` with the map's uniforms, u_map (rgb: the colour
+// added, a: the scale) and u_mapByAlpha (1: the colour added is weighed by the fragment's
+// alpha, 0: not), handed on to the fragment shader. Empty when `plain` has no main.
+std::string mappedVertex(const std::string& plain);
 
 }  // namespace qe
