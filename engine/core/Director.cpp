@@ -340,7 +340,7 @@ size_t Director::queueScene() {
 bool Director::DrawState::operator==(const DrawState& o) const {
     return shader == o.shader && blend == o.blend && opaque == o.opaque && textured == o.textured &&
            target == o.target && powerOfTwoWide == o.powerOfTwoWide &&
-           powerOfTwoHigh == o.powerOfTwoHigh;
+           powerOfTwoHigh == o.powerOfTwoHigh && mapped == o.mapped;
 }
 
 void Director::queueReadying() {
@@ -387,7 +387,13 @@ void Director::queueReadying() {
             // All four corners at one point: the renderer readies the way and fills nothing.
             r.quad.br.x = r.quad.tl.x = r.quad.tr.x = r.quad.bl.x;
             r.quad.br.y = r.quad.tl.y = r.quad.tr.y = r.quad.bl.y;
+            // The fade's black is folded into the quads under it: the same way under a map.
+            ToReady dimmed = r;
+            dimmed.state.mapped = true;
+            dimmed.command.map.scale = 0.5f;
             toReady_.push_back(std::move(r));
+            if (std::find(readied_.begin(), readied_.end(), dimmed.state) == readied_.end())
+                toReady_.push_back(std::move(dimmed));
         }
         // The fade's black comes with every switch: see-through, and opaque at its middle.
         for (bool opaque : {false, true}) {
@@ -406,7 +412,7 @@ void Director::queueReadying() {
     ToReady r = std::move(toReady_.front());
     toReady_.erase(toReady_.begin());
     readied_.push_back(r.state);
-    queue_.addQuad(r.command.texture, r.command.shader, r.command.blend, r.quad);
+    queue_.addQuad(r.command.texture, r.command.shader, r.command.blend, r.quad, r.command.map);
 }
 
 void Director::setRenderBackend(std::shared_ptr<RenderBackend> backend) {

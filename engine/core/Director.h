@@ -217,6 +217,7 @@ class Director {
         BlendFunc blend;
         bool opaque;
         bool textured, target, powerOfTwoWide, powerOfTwoHigh;
+        bool mapped = false;  // under a folded veil (the fades' black): another program
         bool operator==(const DrawState& o) const;
     };
     std::vector<DrawState> readied_;

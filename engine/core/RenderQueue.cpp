@@ -77,7 +77,7 @@ bool allOpaque(const Texture* texture, ShaderKind shader, BlendFunc blend, const
 }  // namespace
 
 void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend,
-                           const Quad* q, size_t n) {
+                           const Quad* q, size_t n, const ColorMap& map) {
     if (n == 0) return;
     // Pictures load lazily: what is drawn needs its pixels now.
     if (texture) texture->ensurePixels();
@@ -86,7 +86,7 @@ void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc 
     if (!commands_.empty()) {
         RenderCommand& last = commands_.back();
         if (last.kind == RenderCommand::Kind::Quads && last.quads.texture == texture &&
-            last.quads.shader == shader && last.quads.blend == blend && last.quads.map.identity() &&
+            last.quads.shader == shader && last.quads.blend == blend && last.quads.map == map &&
             last.quads.firstQuad + last.quads.quadCount == quads_.size()) {
             quads_.insert(quads_.end(), q, q + n);
             last.quads.quadCount += n;
@@ -101,6 +101,7 @@ void RenderQueue::addQuads(const Texture* texture, ShaderKind shader, BlendFunc 
     cmd.quads.firstQuad = quads_.size();
     cmd.quads.quadCount = n;
     cmd.quads.opaque = opaque;
+    cmd.quads.map = map;
     if (texture) cmd.keep = texture->weak_from_this().lock();
     quads_.insert(quads_.end(), q, q + n);
 }

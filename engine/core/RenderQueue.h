@@ -163,10 +163,12 @@ class RenderQueue {
     // Adds quads; consecutive additions with the same texture, shader and blend extend the last
     // command so the backend can draw them in one call. The queue keeps the texture alive until
     // it is executed when it is owned by a TexturePtr.
+    // `map` is the colour map they are drawn with (identity but for readying a mapped way).
     void addQuads(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad* q,
-                  size_t n);
-    void addQuad(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad& q) {
-        addQuads(texture, shader, blend, &q, 1);
+                  size_t n, const ColorMap& map = {});
+    void addQuad(const Texture* texture, ShaderKind shader, BlendFunc blend, const Quad& q,
+                 const ColorMap& map = {}) {
+        addQuads(texture, shader, blend, &q, 1, map);
     }
     // Render targets: what is queued between a push and its pop draws into `target`. `texture`
     // is the target's texture, kept alive (with its framebuffer) until the queue has run.

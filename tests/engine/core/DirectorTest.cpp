@@ -461,7 +461,8 @@ size_t quadsOfNoArea(const RecordingRenderBackend& backend) {
 }
 }  // namespace
 
-// The scene to come has each of its ways of drawing (shader, blend, opacity, kind of texture)
+// The scene to come has each of its ways of drawing (shader, blend, opacity, kind of texture),
+// and each again under a colour map (the fades' black is folded into the quads under it),
 // drawn once ahead with a quad of no area, one new way a frame, after the frame's own quads;
 // not while its pictures are still pending, and never a way readied before.
 TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
@@ -478,7 +479,8 @@ TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
         const char* name;
         BlendFunc blend;
     };
-    // Three ways among the pictures (the second is the first's way again), and the fade's two.
+    // Three ways among the pictures (the second is the first's way again), each plain and
+    // mapped, and the fade's two.
     const Picture pictures[] = {{"pot-a.png", BlendFunc::premultiplied()},
                                 {"pot-b.png", BlendFunc::premultiplied()},
                                 {"npot-c.png", BlendFunc::premultiplied()},
@@ -497,7 +499,8 @@ TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
     EXPECT_EQ(Director::instance().readiedDrawStates(), 0u);
 
     source->pending = false;
-    for (int frame = 0; frame < 5; ++frame) {
+    size_t mapped = 0;
+    for (int frame = 0; frame < 8; ++frame) {
         SCOPED_TRACE(frame);
         drv.step();
         const auto& quads = drv.backend().lastFrameQuads();
@@ -507,10 +510,12 @@ TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
         if (const Texture* t = drv.backend().lastFrameTextures()[1]) {
             EXPECT_NE(t->name, "pot-b.png") << "the way of pot-a.png again";
         }
+        mapped += !drv.backend().lastFrameMaps()[1].identity();
     }
+    EXPECT_EQ(mapped, 3u);
     drv.step(3);
     EXPECT_EQ(quadsOfNoArea(drv.backend()), 0u);
-    EXPECT_EQ(Director::instance().readiedDrawStates(), 5u);
+    EXPECT_EQ(Director::instance().readiedDrawStates(), 8u);
 
     // A later scene's ways readied already cost nothing; a new one is readied in the first
     // half of the fade in front of it.
@@ -526,6 +531,6 @@ TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
         drv.step();
         readied += quadsOfNoArea(drv.backend());
     }
-    EXPECT_EQ(readied, 1u);
-    EXPECT_EQ(Director::instance().readiedDrawStates(), 6u);
+    EXPECT_EQ(readied, 2u);
+    EXPECT_EQ(Director::instance().readiedDrawStates(), 10u);
 }
