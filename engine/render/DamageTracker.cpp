@@ -12,6 +12,7 @@ struct DamageTracker::Item {
     uint32_t glName = 0;
     ShaderKind shader = ShaderKind::Textured;
     BlendFunc blend;
+    ColorMap map;  // a folded veil's: the same quad under another map draws other pixels
     ColorMask mask;
     bool clipped = false;
     bool isClear = false;
@@ -40,6 +41,7 @@ uint64_t hashOf(const Item& it) {
     uint64_t h = 1469598103934665603ull;
     h = mix(h, &it.texture, sizeof it.texture);
     h = mix(h, &it.quad, sizeof it.quad);
+    h = mix(h, &it.map, sizeof it.map);
     uint32_t extra[4] = {uint32_t(it.shader), it.blend.src, it.blend.dst,
                          uint32_t(it.isClear) | uint32_t(it.clipped) << 1};
     return mix(h, extra, sizeof extra);
@@ -55,8 +57,8 @@ bool sameTexture(const Item& a, const Item& b) {
 // `a` of the last frame, `b` of this one: only this frame's changed textures keep it unmatched.
 bool same(const Item& a, const Item& b) {
     if (a.hash != b.hash || b.changed) return false;
-    if (a.isClear != b.isClear || a.shader != b.shader || a.blend != b.blend || a.mask != b.mask ||
-        a.clipped != b.clipped || (a.clipped && !(a.clip == b.clip)))
+    if (a.isClear != b.isClear || a.shader != b.shader || a.blend != b.blend || a.map != b.map ||
+        a.mask != b.mask || a.clipped != b.clipped || (a.clipped && !(a.clip == b.clip)))
         return false;
     if (a.isClear)
         return a.clearColor.r == b.clearColor.r && a.clearColor.g == b.clearColor.g &&
@@ -207,6 +209,7 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                 base.glName = q.texture ? q.texture->glName : 0;
                 base.shader = q.shader;
                 base.blend = q.blend;
+                base.map = q.map;
                 base.mask = mask;
                 base.clipped = screenClip;
                 if (screenClip) base.clip = clips.back().rect;

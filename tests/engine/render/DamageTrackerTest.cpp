@@ -65,6 +65,7 @@ struct Frame {
     bool withCandy = true;
     bool extraQuad = false;  // at (400, 400)-(480, 480): pixels (50, 50)-(60, 60)
     BlendFunc blend = BlendFunc::premultiplied();
+    ColorMap candyMap;  // a veil folded into it
     bool clipped = false;
     Rect clip{0.f, 0.f, 120.f, 1024.f};
     bool targetOnScreen = false;  // the render target's texture at (400, 800)-(480, 880)
@@ -87,7 +88,7 @@ void build(RenderQueue& q, const Scene2& s, const Frame& f) {
         if (!f.withCandy) return;
         if (f.clipped) q.pushClip(f.clip);
         q.addQuad((f.otherTexture ? s.other : s.candy).get(), ShaderKind::Textured, f.blend,
-                  quadFor(f.candy, f.candyColor));
+                  quadFor(f.candy, f.candyColor), f.candyMap);
         if (f.clipped) q.popClip();
     };
     if (f.candyFirst) candy();
@@ -147,6 +148,12 @@ TEST(DamageTracker, DirtyPixelsOfAChangedFrame) {
         {"blend changed",
          [](Frame&) {},
          [](Frame& f) { f.blend = BlendFunc::additive(); },
+         {},
+         false,
+         {{10, 10, 10, 10}}},
+        {"colour map changed",
+         [](Frame&) {},
+         [](Frame& f) { f.candyMap.scale = 0.5f; },
          {},
          false,
          {{10, 10, 10, 10}}},
