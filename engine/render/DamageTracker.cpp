@@ -1,6 +1,7 @@
 #include "engine/render/DamageTracker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -304,27 +305,65 @@ Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& 
             dirty.insert(dirty.end(), items_[i].bounds, items_[i].bounds + items_[i].boundCount);
     items_.swap(next_);
 
+    const int64_t changedPixels = measure_ ? unionArea(dirty) : 0;
     std::vector<PixelRect> rects = mergeRects(std::move(dirty), maxRects_);
     int64_t covered = 0;
     for (const PixelRect& r : rects) covered += area(r);
     if (double(covered) > fullShare_ * double(area(whole))) return damage;
     damage.full = false;
     damage.rects = std::move(rects);
+    if (measure_) {
+        damage.changedPixels = changedPixels;
+        for (const Item& it : items_)
+            for (int b = 0; b < it.boundCount; ++b)
+                for (const PixelRect& r : damage.rects)
+                    damage.filledPixels += area(intersect(it.bounds[b], r));
+    }
     return damage;
 }
 
-std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects) {
-    rects.erase(std::remove_if(rects.begin(), rects.end(), emptyRect), rects.end());
-    if (maxRects == 0) maxRects = 1;
-    // Many small rectangles (particles): their bounds will do.
-    if (rects.size() > 256) {
-        PixelRect all = rects.front();
-        for (const PixelRect& r : rects) all = unite(all, r);
-        return {all};
+namespace {
+
+// The parts of `r` outside `cut` (none, `r` itself, or up to four bands around the cut).
+void subtract(const PixelRect& r, const PixelRect& cut, std::vector<PixelRect>& out) {
+    if (!overlap(r, cut)) {
+        out.push_back(r);
+        return;
     }
+    const int r1 = r.y + r.height, c1 = cut.y + cut.height;
+    const int y0 = std::max(r.y, cut.y), y1 = std::min(r1, c1);
+    if (r.y < cut.y) out.push_back({r.x, r.y, r.width, cut.y - r.y});
+    if (c1 < r1) out.push_back({r.x, c1, r.width, r1 - c1});
+    if (r.x < cut.x) out.push_back({r.x, y0, cut.x - r.x, y1 - y0});
+    if (cut.x + cut.width < r.x + r.width)
+        out.push_back({cut.x + cut.width, y0, r.x + r.width - cut.x - cut.width, y1 - y0});
+}
+
+// Each rectangle less the ones before it: the same pixels, no two rectangles sharing one.
+std::vector<PixelRect> disjoint(const std::vector<PixelRect>& rects) {
+    std::vector<PixelRect> out, pieces, rest;
+    for (const PixelRect& r : rects) {
+        pieces.assign(1, r);
+        for (const PixelRect& o : out) {
+            rest.clear();
+            for (const PixelRect& p : pieces) subtract(p, o, rest);
+            pieces.swap(rest);
+            if (pieces.empty()) break;
+        }
+        out.insert(out.end(), pieces.begin(), pieces.end());
+    }
+    return out;
+}
+
+// The pair's bounding box over the pixels the two cover: what merging them would add at most.
+int64_t mergeCost(const PixelRect& a, const PixelRect& b) {
+    return area(unite(a, b)) - area(a) - area(b);
+}
+
+// Overlapping rectangles become their bounding box until none overlap, then the pairs whose
+// bounding box adds least merge: fewer pieces than splitting, more pixels.
+std::vector<PixelRect> mergeByBounds(std::vector<PixelRect> rects, size_t maxRects) {
     for (;;) {
-        // Overlapping ones become one, until none overlap: drawn once per rectangle, an
-        // overlap would be blended twice.
         bool merged = true;
         while (merged) {
             merged = false;
@@ -342,7 +381,7 @@ std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects)
         int64_t bestCost = -1;
         for (size_t i = 0; i < rects.size(); ++i)
             for (size_t j = i + 1; j < rects.size(); ++j) {
-                int64_t cost = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+                int64_t cost = mergeCost(rects[i], rects[j]);
                 if (bestCost < 0 || cost < bestCost) {
                     bestCost = cost;
                     bestI = i;
@@ -352,6 +391,96 @@ std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects)
         rects[bestI] = unite(rects[bestI], rects[bestJ]);
         rects.erase(rects.begin() + std::ptrdiff_t(bestJ));
     }
+}
+
+}  // namespace
+
+std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects) {
+    rects.erase(std::remove_if(rects.begin(), rects.end(), emptyRect), rects.end());
+    if (maxRects == 0) maxRects = 1;
+    // Many small rectangles (particles): their bounds will do.
+    if (rects.size() > 256) {
+        PixelRect all = rects.front();
+        for (const PixelRect& r : rects) all = unite(all, r);
+        return {all};
+    }
+    // Overlapping rectangles are split, not united: drawn once per rectangle, an overlap would
+    // be blended twice, and the bounding box of two overlapping turned pictures (a light
+    // turning a little each frame) is mostly pixels neither touches.
+    std::vector<PixelRect> out = disjoint(rects);
+    std::vector<PixelRect> rest;
+    // Each merge takes the pieces its box covers; one that cuts others can leave more pieces,
+    // so the splitting gives up after a while for the plain merge.
+    for (size_t step = 0; out.size() > maxRects; ++step) {
+        if (step > 4 * rects.size() + 16) return mergeByBounds(std::move(out), maxRects);
+        size_t bestI = 0, bestJ = 1;
+        int64_t bestCost = -1;
+        for (size_t i = 0; i < out.size(); ++i)
+            for (size_t j = i + 1; j < out.size(); ++j) {
+                int64_t cost = mergeCost(out[i], out[j]);
+                if (bestCost < 0 || cost < bestCost) {
+                    bestCost = cost;
+                    bestI = i;
+                    bestJ = j;
+                }
+            }
+        const PixelRect box = unite(out[bestI], out[bestJ]);
+        rest.clear();
+        for (size_t k = 0; k < out.size(); ++k)
+            if (k != bestI && k != bestJ) subtract(out[k], box, rest);
+        rest.push_back(box);
+        out.swap(rest);
+    }
+    return out;
+}
+
+PixelRect quadPixelBounds(const Quad* quads, size_t count, const RenderTargetState& screen) {
+    if (count == 0) return {};
+    float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+    for (size_t i = 0; i < count; ++i) {
+        const Vertex* v = &quads[i].bl;
+        for (int k = 0; k < 4; ++k) {
+            const float x = screenX(screen, v[k].x), y = screenY(screen, v[k].y);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    // A pixel more on each side for the rasteriser's rounding; far outside the screen it is
+    // only a reach, clamped before it can overflow.
+    auto pixel = [](float f) { return int(std::clamp(f, -1e8f, 1e8f)); };
+    const int left = pixel(std::floor(x0)) - 1, bottom = pixel(std::floor(y0)) - 1;
+    return {left, bottom, pixel(std::ceil(x1)) + 1 - left, pixel(std::ceil(y1)) + 1 - bottom};
+}
+
+int64_t unionArea(const std::vector<PixelRect>& rects) {
+    // Column by column between the rectangles' left and right edges, the rows they cover.
+    std::vector<int> xs;
+    for (const PixelRect& r : rects)
+        if (!emptyRect(r)) xs.insert(xs.end(), {r.x, r.x + r.width});
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    int64_t total = 0;
+    std::vector<std::pair<int, int>> rows;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        rows.clear();
+        for (const PixelRect& r : rects)
+            if (!emptyRect(r) && r.x <= xs[i] && r.x + r.width >= xs[i + 1])
+                rows.push_back({r.y, r.y + r.height});
+        std::sort(rows.begin(), rows.end());
+        int64_t covered = 0;
+        int top = 0, bottom = 0;
+        bool open = false;
+        for (const auto& [a, b] : rows) {
+            if (open && a <= bottom) {
+                bottom = std::max(bottom, b);
+                continue;
+            }
+            if (open) covered += bottom - top;
+            top = a, bottom = b, open = true;
+        }
+        if (open) covered += bottom - top;
+        total += covered * (xs[i + 1] - xs[i]);
+    }
+    return total;
 }
 
 }  // namespace qe

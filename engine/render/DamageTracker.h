@@ -25,6 +25,11 @@ struct Damage {
     bool full = true;              // redraw everything (rects then holds the whole screen)
     std::vector<PixelRect> rects;  // pixels of the screen, disjoint
     bool none() const { return !full && rects.empty(); }
+    // Measured only when asked (DamageTracker::setMeasure), for frames drawn in part: the pixels
+    // the changed quads touch (their bounds united, before any merging), and the pixels the
+    // redraw fills, each quad's bounds within the rectangles counted once per quad.
+    int64_t changedPixels = 0;
+    int64_t filledPixels = 0;
 };
 
 // GL names of what changed outside the queues since the last frame.
@@ -50,6 +55,8 @@ class DamageTracker {
     void setMaxRects(size_t n) { maxRects_ = n > 0 ? n : 1; }
     // A frame whose dirty rectangles cover more than this share of the screen is drawn whole.
     void setFullShare(double share) { fullShare_ = share; }
+    // Fill in Damage::changedPixels and filledPixels.
+    void setMeasure(bool on) { measure_ = on; }
 
     struct Item;
     // A turned quad's pixels are bounded by this many bands.
@@ -62,10 +69,18 @@ class DamageTracker {
     bool valid_ = false;
     size_t maxRects_ = 12;
     double fullShare_ = 0.8;
+    bool measure_ = false;
 };
 
-// Merges overlapping rectangles, then the pairs whose union adds least, until at most
-// `maxRects` are left; empty ones are dropped. The result covers every input pixel.
+// Disjoint rectangles covering every pixel of `rects` and no other, split where they overlap;
+// when that takes more than `maxRects`, the pairs whose bounding box adds least are merged
+// until at most `maxRects` are left. Empty ones are dropped.
 std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects);
+
+// The pixels of `screen` that quads can touch: their corners' bounding box, rounded outwards.
+PixelRect quadPixelBounds(const Quad* quads, size_t count, const RenderTargetState& screen);
+
+// The pixels the rectangles cover, each counted once.
+int64_t unionArea(const std::vector<PixelRect>& rects);
 
 }  // namespace qe

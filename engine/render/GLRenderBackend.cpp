@@ -552,6 +552,19 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
         // A texture that never reached the GPU draws nothing rather than the last one bound.
         return;
     }
+    if (screenDamaged()) {
+        // Only the damaged rectangles the quads reach, within the clip in force on the screen;
+        // none, and the batch is not drawn at all.
+        const PixelRect reach = quadPixelBounds(batch.quads, batch.count, screen_);
+        const bool clipped = !clips_.empty() && clips_.back().targetDepth == 0;
+        scissors_.clear();
+        for (const PixelRect& r : damage_) {
+            PixelRect s = intersect(r, reach);
+            if (clipped) s = intersect(s, clips_.back().rect);
+            if (s.width > 0 && s.height > 0) scissors_.push_back(s);
+        }
+        if (scissors_.empty()) return;
+    }
     // Render targets are the only textures that can hold colour over zero alpha.
     if (kind == kTexturedProgram && batch.texture->flippedY && batch.texture->premultiplied)
         kind = kClampedProgram;
@@ -613,11 +626,8 @@ void GLRenderBackend::drawElements(int indexCount) {
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
         return;
     }
-    // Once per damaged rectangle, within the clip in force on the screen.
-    const bool clipped = !clips_.empty() && clips_.back().targetDepth == 0;
-    for (const PixelRect& r : damage_) {
-        PixelRect s = clipped ? intersect(r, clips_.back().rect) : r;
-        if (s.width <= 0 || s.height <= 0) continue;
+    // Once per damaged rectangle the batch reaches (drawBatch).
+    for (const PixelRect& s : scissors_) {
         glScissor(s.x, s.y, s.width, s.height);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
     }

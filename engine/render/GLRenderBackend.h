@@ -210,6 +210,7 @@ class GLRenderBackend : public RenderBackend {
 
     bool damageOn_ = false;
     std::vector<PixelRect> damage_;
+    std::vector<PixelRect> scissors_;  // the damaged rectangles the batch being drawn reaches
     ChangedTextures changed_;
     bool collectChanges_ = false;
 };

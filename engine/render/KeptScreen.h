@@ -45,6 +45,8 @@ class KeptScreen {
     // The last drawn frame changed no pixel: there is nothing to present.
     bool unchanged() const { return active() && damage_.none(); }
     const Damage& lastDamage() const { return damage_; }
+    // Measure the changed and filled pixels of each frame (Damage::changedPixels).
+    void setMeasure(bool on) { tracker_.setMeasure(on); }
 
     // Brings the last frame to the window. True when the window must swap after it (the kept
     // picture was copied whole into its back buffer). With `readBack` the back buffer that is

@@ -130,7 +130,7 @@ TEST(DamageTracker, DirtyPixelsOfAChangedFrame) {
          },
          {},
          false,
-         {{10, 10, 15, 12}}},
+         {{10, 10, 10, 10}, {15, 12, 10, 10}}},  // the two places, not the box around both
         {"colour changed",
          [](Frame&) {},
          [](Frame& f) {
@@ -341,38 +341,98 @@ TEST(DamageTracker, TurnedQuadDirtiesBandsAroundIt) {
     EXPECT_LT(dirty.size(), size_t(50 * 50) * 3 / 4) << "bands, not the bounding box";
 }
 
+// Within the limit the rectangles cover exactly the input's pixels; over it, merges add
+// pixels, but never more rectangles than the limit, and never an overlap.
 TEST(DamageTracker, MergedRectanglesCoverTheirInputsWithoutOverlap) {
     struct MergeCase {
         const char* name;
         std::vector<PixelRect> in;
         size_t max;
         size_t expectCount;
+        bool exact;  // no pixel the input does not have
     };
     const std::vector<MergeCase> cases = {
-        {"overlapping become one", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 4, 1},
-        {"apart stay apart", {{0, 0, 10, 10}, {20, 0, 10, 10}, {0, 40, 5, 5}}, 4, 3},
-        {"touching stay apart", {{0, 0, 10, 10}, {10, 0, 10, 10}}, 4, 2},
-        {"empty ones dropped", {{0, 0, 0, 10}, {3, 3, 4, 0}}, 4, 0},
+        {"overlapping are split", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 4, 3, true},
+        {"a cross is split, not boxed", {{0, 10, 30, 10}, {10, 0, 10, 30}}, 4, 3, true},
+        {"one inside another adds nothing", {{0, 0, 10, 10}, {2, 2, 3, 3}}, 4, 1, true},
+        {"apart stay apart", {{0, 0, 10, 10}, {20, 0, 10, 10}, {0, 40, 5, 5}}, 4, 3, true},
+        {"touching stay apart", {{0, 0, 10, 10}, {10, 0, 10, 10}}, 4, 2, true},
+        {"empty ones dropped", {{0, 0, 0, 10}, {3, 3, 4, 0}}, 4, 0, true},
         {"too many: the closest merge",
          {{0, 0, 2, 2}, {4, 0, 2, 2}, {50, 50, 2, 2}, {90, 90, 2, 2}, {0, 90, 2, 2}},
          3,
-         3},
+         3,
+         false},
         {"a merge that overlaps a third takes it in",
          {{0, 0, 4, 4}, {10, 0, 4, 4}, {5, 1, 2, 20}, {60, 60, 2, 2}, {90, 0, 2, 2}},
          2,
-         2},
+         2,
+         false},
+        {"a merge that cuts a third keeps the rest of it",
+         {{0, 0, 4, 4}, {5, 2, 4, 4}, {4, 0, 1, 10}, {80, 80, 2, 2}},
+         3,
+         3,
+         false},
+        {"split pieces over the limit", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 1, 1, false},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<PixelRect> out = mergeRects(c.in, c.max);
         EXPECT_EQ(out.size(), c.expectCount);
+        EXPECT_LE(out.size(), c.max);
         Pixels covered = pixelsOf(out);
-        for (const auto& p : pixelsOf(c.in))
-            EXPECT_TRUE(covered.count(p)) << p.first << "," << p.second;
+        const Pixels wanted = pixelsOf(c.in);
+        for (const auto& p : wanted) EXPECT_TRUE(covered.count(p)) << p.first << "," << p.second;
+        if (c.exact) {
+            EXPECT_EQ(covered.size(), wanted.size()) << "pixels added";
+        }
         size_t sum = 0;
         for (const PixelRect& r : out) sum += size_t(r.width * r.height);
         EXPECT_EQ(sum, covered.size()) << "the rectangles overlap";
+        EXPECT_EQ(unionArea(c.in), int64_t(wanted.size()));
+        EXPECT_EQ(unionArea(out), int64_t(covered.size()));
     }
+}
+
+// The reach of a batch of quads: every pixel whose centre a quad covers, and at most two pixels
+// more on each side of the corners' box (the margin, and a design unit's rounding).
+TEST(DamageTracker, QuadPixelBoundsHoldTheirQuads) {
+    const Color4B white{255, 255, 255, 255};
+    auto turned = [&](float cx, float cy, float r) {
+        Quad q;
+        q.bl = {cx, cy - r, white, 0.f, 1.f};
+        q.br = {cx + r, cy, white, 1.f, 1.f};
+        q.tl = {cx - r, cy, white, 0.f, 0.f};
+        q.tr = {cx, cy + r, white, 1.f, 0.f};
+        return q;
+    };
+    struct BoundsCase {
+        const char* name;
+        std::vector<Quad> quads;
+        PixelRect box;  // the corners' box in pixels (8 design units a pixel)
+    };
+    const std::vector<BoundsCase> cases = {
+        {"upright on pixel edges", {quadFor({80.f, 80.f, 80.f, 80.f})}, {10, 10, 10, 10}},
+        {"upright between pixels", {quadFor({84.f, 90.f, 70.f, 3.f})}, {10, 11, 10, 1}},
+        {"two apart",
+         {quadFor({0.f, 0.f, 8.f, 8.f}), quadFor({400.f, 800.f, 8.f, 8.f})},
+         {0, 0, 51, 101}},
+        {"turned", {turned(384.f, 512.f, 200.f)}, {23, 39, 50, 50}},
+        {"off the screen", {quadFor({-800.f, 2000.f, 80.f, 80.f})}, {-100, 250, 10, 10}},
+    };
+    for (const BoundsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PixelRect b = quadPixelBounds(c.quads.data(), c.quads.size(), smallScreen());
+        EXPECT_LE(b.x, c.box.x);
+        EXPECT_LE(b.y, c.box.y);
+        EXPECT_GE(b.x + b.width, c.box.x + c.box.width);
+        EXPECT_GE(b.y + b.height, c.box.y + c.box.height);
+        EXPECT_GE(b.x, c.box.x - 2);
+        EXPECT_GE(b.y, c.box.y - 2);
+        EXPECT_LE(b.x + b.width, c.box.x + c.box.width + 2);
+        EXPECT_LE(b.y + b.height, c.box.y + c.box.height + 2);
+    }
+    EXPECT_EQ(quadPixelBounds(nullptr, 0, smallScreen()).width, 0);
 }
 
 // Through the Director: a sprite moving one design unit a frame dirties its old and new place;
