@@ -264,6 +264,8 @@ class PresentLog {
         } else {
             ++partial_;
             for (const PixelRect& r : damage.rects) pixels_ += double(r.width) * r.height;
+            changed_ += double(damage.changedPixels);
+            filled_ += double(damage.filledPixels);
         }
         screenPixels_ = double(gl.screenWidth()) * gl.screenHeight();
         checkNow_ = checkEvery_ > 0 && !damage.full && partial_ % unsigned(checkEvery_) == 0;
@@ -290,15 +292,22 @@ class PresentLog {
             return end - t <= std::chrono::seconds(20);
         }));
         std::fprintf(stderr, "redraw: %zu frames presented in the last 20 s\n", recent);
+        const double perFrame = partial_ && screenPixels_ > 0 ? 1.0 / partial_ / screenPixels_ : 0;
+        std::fprintf(stderr,
+                     "redraw: a frame drawn in part changed %.3f of the screen (the changed quads' "
+                     "bounds), redrew %.3f and filled %.3f screens (%.2f layers a redrawn "
+                     "pixel)\n",
+                     changed_ * perFrame, pixels_ * perFrame, filled_ * perFrame,
+                     pixels_ > 0 ? filled_ / pixels_ : 0.0);
         std::fprintf(
             stderr,
             "redraw (kept %s): %u frames presented in %.1f s (%.1f a second), %u whole, %u in "
             "part (%.3f of the screen on average); %u checked, %u differ\n",
             kept, presented_, seconds, seconds > 0 ? presented_ / seconds : 0.0, whole_, partial_,
-            partial_ && screenPixels_ > 0 ? pixels_ / partial_ / screenPixels_ : 0.0, checked_,
-            differ_);
+            pixels_ * perFrame, checked_, differ_);
     }
     bool failed() const { return differ_ > 0; }
+    bool reports() const { return report_; }
 
   private:
     void compare(const char* what, const Image& a, const Image& b) {
@@ -328,7 +337,7 @@ class PresentLog {
     double time_ = 0;
     std::vector<std::chrono::steady_clock::time_point> times_;
     unsigned presented_ = 0, whole_ = 0, partial_ = 0, checked_ = 0, differ_ = 0;
-    double pixels_ = 0, screenPixels_ = 0;
+    double pixels_ = 0, screenPixels_ = 0, changed_ = 0, filled_ = 0;
 };
 
 void printUsage(FILE* out) {
@@ -372,6 +381,15 @@ void keepDriverCacheOff() {
                              "MESA_GLSL_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR"})
         if (std::getenv(name)) return;
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+}
+
+// Mesa's software rasteriser (llvmpipe) starts a thread per core and hands each frame to all
+// of them. A window redraws only the few pixels a frame changes, and for so little work the
+// threads spend more waiting on one another than drawing: the main menu took twice the CPU with
+// fifteen threads as with two, at the same 60 frames a second. A window run asks for two unless
+// the user chose; other drivers do not read the setting.
+void keepRasteriserThreadsFew() {
+    ::setenv("LP_NUM_THREADS", "2", 0);
 }
 
 }  // namespace
@@ -433,6 +451,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     // A run that draws only its render targets (engine/desktop/UnwatchedRun.h) decodes nothing
     // ahead, copies the pictures it reads again and has the driver compile its shaders quickly.
     const UnwatchedRun unwatched = unwatchedRunFor(options);
+    if (!options.headless) keepRasteriserThreadsFew();
     if (options.headless) {
         keepDriverCacheOff();
         if (unwatched.quickShaderCompile) ::setenv("GALLIVM_PERF", "nopt", 0);
@@ -514,6 +533,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
                 [&kept](const RenderQueue& queue) { kept.beforeRender(queue); });
     }
     PresentLog presentLog;
+    kept.setMeasure(presentLog.reports());
     EventPump pump(app, &window, &kept);
     // A window redraws only when something may have changed (see Director::lastFrameQuiet), or
     // was shown again (then whole); once a second all the same, for changes made from outside
