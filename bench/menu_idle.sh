@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main menu left alone in a window under Xvfb: the program's CPU (share of one core) and the
-# frames it presents, from 12 s to 32 s after the start (the menu, after the loading screen).
+# The main menu left alone in a window under Xvfb: the program's CPU (share of one core), the X
+# server's, and the frames the program presents, from 12 s to 32 s after the start (the menu,
+# after the loading screen).
 #   bench/menu_idle.sh [-r RUNS] [-s SECONDS] PROGRAM [PROGRAM...]
 # With several programs the runs alternate (A B A B ...), so a busy machine weighs on each
 # alike; compare them by the ratio of their medians, not by the figures alone. Each run prints
@@ -31,6 +32,7 @@ export SDL_AUDIODRIVER=dummy
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 ticks=$(getconf CLK_TCK)
+xvfb=$(pgrep -x Xvfb -P "$PPID" | head -1)  # xvfb-run, our parent, started it
 end=$((start + 20))
 
 cpu_ticks() {  # utime + stime of a process
@@ -47,17 +49,22 @@ for ((i = 1; i <= runs; i++)); do
     pid=$!
     sleep "$start"
     a=$(cpu_ticks "$pid")
+    xa=$(cpu_ticks "$xvfb")
     sleep 20
     b=$(cpu_ticks "$pid")
+    xb=$(cpu_ticks "$xvfb")
     wait "$pid" || { echo "run $i of $program failed:" >&2; cat "$log" >&2; exit 1; }
-    cpu=$(awk -v a="$a" -v b="$b" -v t="$ticks" 'BEGIN { printf "%.1f", (b - a) / t / 20 * 100 }')
-    frames=$(sed -nE 's/^redraw: ([0-9]+) frames presented in the last 20 s/\1/p' "$log")
+    share() { awk -v a="$1" -v b="$2" -v t="$ticks" 'BEGIN { printf "%.1f", (b - a) / t / 20 * 100 }'; }
+    cpu=$(share "$a" "$b")
+    xcpu=$(share "$xa" "$xb")
+    frames=$(sed -nE 's/^redraw: ([0-9]+) frames presented in the last 20 s.*/\1/p' "$log")
+    late=$(sed -nE 's/^redraw: .*, ([0-9]+) of them over 25 ms.*/\1/p' "$log")
     fps=$(awk -v f="$frames" 'BEGIN { printf "%.1f", f / 20 }')
     share=$(sed -nE 's/.*in part \(([0-9.]+) of the screen.*/\1/p' "$log")
-    printf '%s run %d: %s %% of a core, %s fps, %s of the screen a partial frame\n' \
-      "$program" "$i" "$cpu" "$fps" "$share"
+    printf '%s run %d: %s %% of a core (Xvfb %s %%), %s fps (%s frames late), %s of the screen a partial frame\n' \
+      "$program" "$i" "$cpu" "$xcpu" "$fps" "$late" "$share"
     sed -n 's/^redraw: a frame/  a frame/p' "$log"
-    results[$p]+="$cpu $fps $share"$'\n'
+    results[$p]+="$cpu $fps $share $xcpu"$'\n'
   done
 done
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -66,6 +73,7 @@ for p in $(seq 1 $#); do
   cpu=$(printf '%s' "${results[$p]}" | awk 'NF { print $1 }' | median)
   fps=$(printf '%s' "${results[$p]}" | awk 'NF { print $2 }' | median)
   share=$(printf '%s' "${results[$p]}" | awk 'NF { print $3 }' | median)
-  printf 'median of %d: %s: %s %% of a core, %s fps, %s of the screen redrawn\n' \
-    "$runs" "$program" "$cpu" "$fps" "$share"
+  xcpu=$(printf '%s' "${results[$p]}" | awk 'NF { print $4 }' | median)
+  printf 'median of %d: %s: %s %% of a core (Xvfb %s %%), %s fps, %s of the screen redrawn\n' \
+    "$runs" "$program" "$cpu" "$xcpu" "$fps" "$share"
 done

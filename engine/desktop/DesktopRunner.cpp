@@ -291,7 +291,15 @@ class PresentLog {
         const size_t recent = size_t(std::count_if(times_.begin(), times_.end(), [&](auto t) {
             return end - t <= std::chrono::seconds(20);
         }));
-        std::fprintf(stderr, "redraw: %zu frames presented in the last 20 s\n", recent);
+        // A steady 60 a second has no gap between two presented frames of more than one and a
+        // half frames' time.
+        size_t late = 0;
+        for (size_t i = times_.size() - recent + (recent > 0 ? 1 : 0); i < times_.size(); ++i)
+            if (times_[i] - times_[i - 1] > std::chrono::microseconds(25000)) ++late;
+        std::fprintf(stderr,
+                     "redraw: %zu frames presented in the last 20 s, %zu of them over 25 ms after "
+                     "the one before\n",
+                     recent, late);
         const double perFrame = partial_ && screenPixels_ > 0 ? 1.0 / partial_ / screenPixels_ : 0;
         std::fprintf(stderr,
                      "redraw: a frame drawn in part changed %.3f of the screen (the changed quads' "
