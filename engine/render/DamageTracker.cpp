@@ -408,6 +408,8 @@ std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects)
     // be blended twice, and the bounding box of two overlapping turned pictures (a light
     // turning a little each frame) is mostly pixels neither touches.
     std::vector<PixelRect> out = disjoint(rects);
+    // Many overlapping ones (a heap of candies) split into too many pieces to merge quickly.
+    if (out.size() > 64) return mergeByBounds(std::move(rects), maxRects);
     std::vector<PixelRect> rest;
     // Each merge takes the pieces its box covers; one that cuts others can leave more pieces,
     // so the splitting gives up after a while for the plain merge.

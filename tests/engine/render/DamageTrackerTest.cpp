@@ -351,6 +351,8 @@ TEST(DamageTracker, MergedRectanglesCoverTheirInputsWithoutOverlap) {
         size_t expectCount;
         bool exact;  // no pixel the input does not have
     };
+    std::vector<PixelRect> heap;
+    for (int i = 0; i < 100; ++i) heap.push_back({i, (i * 7) % 13, 10, 10});
     const std::vector<MergeCase> cases = {
         {"overlapping are split", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 4, 3, true},
         {"a cross is split, not boxed", {{0, 10, 30, 10}, {10, 0, 10, 30}}, 4, 3, true},
@@ -374,6 +376,7 @@ TEST(DamageTracker, MergedRectanglesCoverTheirInputsWithoutOverlap) {
          3,
          false},
         {"split pieces over the limit", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 1, 1, false},
+        {"a heap of overlapping ones is boxed", heap, 12, 1, false},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
