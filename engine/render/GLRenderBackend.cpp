@@ -553,14 +553,19 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
         return;
     }
     if (screenDamaged()) {
-        // Only the damaged rectangles the quads reach, within the clip in force on the screen;
-        // none, and the batch is not drawn at all.
+        // Only the damaged rectangles the quads reach, within the clip in force on the screen.
         const PixelRect reach = quadPixelBounds(batch.quads, batch.count, screen_);
         const bool clipped = !clips_.empty() && clips_.back().targetDepth == 0;
         scissors_.clear();
         for (const PixelRect& r : damage_) {
             PixelRect s = intersect(r, reach);
             if (clipped) s = intersect(s, clips_.back().rect);
+            if (s.width > 0 && s.height > 0) scissors_.push_back(s);
+        }
+        // Reaching none, it is still drawn once where it changes no pixel: the driver readies
+        // its code for this way of drawing on first use (the Director's readying quads).
+        for (size_t i = 0; i < damage_.size() && scissors_.empty(); ++i) {
+            PixelRect s = clipped ? intersect(damage_[i], clips_.back().rect) : damage_[i];
             if (s.width > 0 && s.height > 0) scissors_.push_back(s);
         }
         if (scissors_.empty()) return;
