@@ -8,7 +8,8 @@
 # its figures; the last lines give each program's medians. The CPU is read from
 # /proc/PID/stat (user + system, every thread, llvmpipe's included), the frames from the
 # program's redraw report (QUILLAMON_REDRAW_REPORT: frames presented in its last 20 s and the
-# share of the screen redrawn in an average frame). LP_NUM_THREADS and the like pass through.
+# share of the screen redrawn in an average frame drawn in part, over the whole run, the loading
+# screen included). LP_NUM_THREADS and the like pass through.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=3
