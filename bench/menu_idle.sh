@@ -2,7 +2,7 @@
 # The main menu left alone in a window under Xvfb: the program's CPU (share of one core), the X
 # server's, and the frames the program presents, from 12 s to 32 s after the start (the menu,
 # after the loading screen).
-#   bench/menu_idle.sh [-r RUNS] [-s SECONDS] PROGRAM [PROGRAM...]
+#   bench/menu_idle.sh [-r RUNS] [-s START] PROGRAM [PROGRAM...]   (START: seconds, 12)
 # With several programs the runs alternate (A B A B ...), so a busy machine weighs on each
 # alike; compare them by the ratio of their medians, not by the figures alone. Each run prints
 # its figures; the last lines give each program's medians. The CPU is read from
