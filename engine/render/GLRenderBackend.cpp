@@ -212,7 +212,11 @@ void GLRenderBackend::shutdown() {
     if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
     if (offscreenFramebuffer_) glDeleteFramebuffers(1, &offscreenFramebuffer_);
     if (offscreenTexture_) glDeleteTextures(1, &offscreenTexture_);
+    if (copyFramebuffer_) glDeleteFramebuffers(1, &copyFramebuffer_);
     vertexBuffer_ = indexBuffer_ = offscreenFramebuffer_ = offscreenTexture_ = 0;
+    copyFramebuffer_ = copyAttached_ = 0;
+    targetTextures_.clear();
+    nearest_.clear();
     targets_.clear();
     clips_.clear();
     forgetCachedState();
@@ -248,7 +252,16 @@ void GLRenderBackend::release(Texture* t) {
     if (it == live_.end() || it->second != t) return;
     live_.erase(it);
     flush();  // batch break: nothing pending may draw from a deleted texture
+    nearest_.erase(t->glName);
+    if (copyAttached_ == t->glName) {
+        // Let go of it, or the copy framebuffer would keep its pixels.
+        glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, currentTarget().framebuffer);
+        copyAttached_ = 0;
+    }
     if (t->glFramebuffer) {
+        targetTextures_.erase(t->glFramebuffer);
         for (const RenderTargetState& target : targets_)
             if (target.framebuffer == t->glFramebuffer)
                 logMessage(LogLevel::Warn, "a render target was deleted while bound");
@@ -348,6 +361,7 @@ TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int widt
     }
     TexturePtr t = adopt(name, width, height, tex, fbo);
     t->flippedY = true;
+    targetTextures_[fbo] = tex;
     return t;
 }
 
@@ -416,6 +430,7 @@ void GLRenderBackend::beginFrame() {
         if (d.width > 0.f && d.height > 0.f && d != design_) applyDesignSize(d);
     }
     stats_ = {};
+    paths_ = {};
     pending_ = {};
     targets_.clear();
     clips_.clear();
@@ -573,8 +588,46 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     // Render targets are the only textures that can hold colour over zero alpha.
     if (kind == kTexturedProgram && batch.texture->flippedY && batch.texture->premultiplied)
         kind = kClampedProgram;
+    // Colour-mapped quads are drawn as asked: a copy or a kept drawing would skip the map.
     const bool mapped = !batch.map.identity();
     if (mapped) kind += kMapped;
+    if (kind == kSolidProgram || mapped || !cheapPixels_) {
+        drawQuads(kind, batch, 0, batch.count, false);
+        return;
+    }
+    const Texture& texture = *batch.texture;
+    const RenderTargetState& target = currentTarget();
+    // Copying replaces the pixels as blending off does, and ignores the colour mask; the clamp of
+    // a render target's texture is left to its program.
+    const bool mayCopy = batch.opaque && kind == kTexturedProgram && mask_ == ColorMask{} &&
+                         targetTexture() != 0 && targetTexture() != texture.glName;
+    // Runs of quads to draw, between the quads copied; a run samples nearest when all of its
+    // quads are texel-exact.
+    size_t runStart = 0;
+    bool runExact = true;
+    for (size_t i = 0; i < batch.count; ++i) {
+        const Quad& q = batch.quads[i];
+        TexelPlacement at = texelPlacement(q, texture.pixelWidth, texture.pixelHeight, target);
+        if (mayCopy && at.exact && !at.mirroredX && isPlainWhite(q)) {
+            drawQuads(kind, batch, runStart, i - runStart, runExact);
+            if (copyQuad(texture, at)) {
+                ++paths_.copied;
+            } else {
+                drawQuads(kind, batch, i, 1, true);
+            }
+            runStart = i + 1;
+            runExact = true;
+            continue;
+        }
+        runExact = runExact && at.exact;
+    }
+    drawQuads(kind, batch, runStart, batch.count - runStart, runExact);
+}
+
+void GLRenderBackend::drawQuads(int kind, const Batch& batch, size_t first, size_t count,
+                                bool nearest) {
+    if (count == 0) return;
+    const bool mapped = !batch.map.identity();
     if (boundProgram_ != kind) {
         glUseProgram(program_[kind]);
         boundProgram_ = kind;
@@ -597,6 +650,8 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
             glBindTexture(GL_TEXTURE_2D, batch.texture->glName);
             boundTexture_ = batch.texture->glName;
         }
+        setNearest(batch.texture->glName, nearest);
+        (nearest ? paths_.nearest : paths_.filtered) += count;
     }
     setBlending(!batch.opaque);
     if (boundBlend_ != batch.blend) {
@@ -606,7 +661,7 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     // Orphan and refill: the driver never waits for the previous draw to finish reading.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.count * sizeof(Quad)), batch.quads,
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(Quad)), batch.quads + first,
                  GL_STREAM_DRAW);
     glEnableVertexAttribArray(kPosition);
     glEnableVertexAttribArray(kColor);
@@ -621,9 +676,73 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     } else {
         glDisableVertexAttribArray(kUv);
     }
-    drawElements(int(batch.count * 6));
+    drawElements(int(count * 6));
     ++stats_.drawCalls;
-    stats_.quads += batch.count;
+    stats_.quads += count;
+}
+
+void GLRenderBackend::setNearest(uint32_t texture, bool nearest) {
+    // The texture is bound. A texture is made filtering (no entry).
+    auto it = nearest_.find(texture);
+    bool now = it != nearest_.end() && it->second;
+    if (now == nearest) return;
+    GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    nearest_[texture] = nearest;
+}
+
+uint32_t GLRenderBackend::targetTexture() const {
+    const RenderTargetState& target = currentTarget();
+    if (offscreenFramebuffer_ && target.framebuffer == offscreenFramebuffer_)
+        return offscreenTexture_;
+    auto it = targetTextures_.find(target.framebuffer);
+    return it == targetTextures_.end() ? 0 : it->second;
+}
+
+bool GLRenderBackend::copyQuad(const Texture& picture, const TexelPlacement& at) {
+    if (!copyFramebuffer_) glGenFramebuffers(1, &copyFramebuffer_);
+    if (!copyFramebuffer_) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+    if (copyAttached_ != picture.glName) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.glName,
+                               0);
+        copyAttached_ = picture.glName;
+        copyComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    const RenderTargetState& target = currentTarget();
+    if (!copyComplete_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        return false;
+    }
+    const GLuint destination = targetTexture();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, destination);
+    boundTexture_ = destination;
+    // What drawing would reach: the viewport, within the clip and the frame's damage (a copy
+    // knows no scissor).
+    PixelRect area = intersect(at.pixels, {target.viewport[0], target.viewport[1],
+                                           target.viewport[2], target.viewport[3]});
+    if (!clips_.empty() && clips_.back().targetDepth == targets_.size())
+        area = intersect(area, clips_.back().rect);
+    auto copy = [&](const PixelRect& r) {
+        if (r.width <= 0 || r.height <= 0) return;
+        const int column = at.texelColumn(r.x);
+        if (!at.rowsDown) {
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, column, at.texelRow(r.y), r.width,
+                                r.height);
+            return;
+        }
+        for (int y = r.y; y < r.y + r.height; ++y)
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, r.x, y, column, at.texelRow(y), r.width, 1);
+    };
+    if (screenDamaged()) {
+        for (const PixelRect& d : damage_) copy(intersect(area, d));
+    } else {
+        copy(area);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    return true;
 }
 
 void GLRenderBackend::drawElements(int indexCount) {

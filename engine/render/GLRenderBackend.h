@@ -23,6 +23,16 @@
 // Every other command breaks the batch: what was queued before it is drawn first. A batch whose
 // every quad is opaque (QuadCommand::opaque) is drawn with blending off: the same pixels, no
 // read of the framebuffer.
+//
+// Cheaper pixels (see TexelPlacement): a picture shown one texel per pixel on whole pixels gives
+// the same pixels sampled nearest as filtered, and Mesa's software rasteriser fills such a quad
+// in about half the time; so a run of quads that all land so is drawn with its texture's filter
+// set to nearest (the filter is set per texture as runs need it). An opaque quad of that kind in
+// plain white, drawn where the target is a texture (the offscreen screen, a render target) under
+// the full colour mask, is not drawn at all but copied from the picture with
+// glCopyTexSubImage2D (row by row when the picture's rows run downwards, as pictures drawn
+// upright do), cut to the clip and the frame's damage: a tenth of the cost of drawing it. A
+// window's own framebuffer has no texture to copy into, so there such quads are drawn (nearest).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +44,7 @@
 #include "engine/core/RenderQueue.h"
 #include "engine/render/DamageTracker.h"
 #include "engine/render/Image.h"
+#include "engine/render/TexelPlacement.h"
 
 namespace qe {
 
@@ -88,6 +99,15 @@ class GLRenderBackend : public RenderBackend {
     void endFrame() override;
     void execute(RenderQueue& queue) override;
     RenderStats stats() const override { return stats_; }
+    // How the quads of this frame reached their pixels (textured quads only).
+    struct PixelPaths {
+        size_t copied = 0;    // copied from the picture
+        size_t nearest = 0;   // drawn sampling the nearest texel
+        size_t filtered = 0;  // drawn with bilinear filtering
+    };
+    PixelPaths pixelPaths() const { return paths_; }
+    // On by default; off, every textured quad is drawn filtered (the plain way, for comparing).
+    void setCheapPixels(bool on) { cheapPixels_ = on; }
 
     // Resources. A texture from premultiplied pixels (linear, clamp to the edge), null when the
     // GPU refuses it.
@@ -154,6 +174,10 @@ class GLRenderBackend : public RenderBackend {
     void clearCurrent(Color4F color);
     void readInto(PixelRead& read);
     void drawBatch(const Batch& batch);
+    void drawQuads(int program, const Batch& batch, size_t first, size_t count, bool nearest);
+    bool copyQuad(const Texture& picture, const TexelPlacement& at);
+    uint32_t targetTexture() const;
+    void setNearest(uint32_t texture, bool nearest);
     void drawElements(int indexCount);
     bool screenDamaged() const { return damageOn_ && targets_.empty(); }
     void noteChange(std::vector<uint32_t>& names, uint32_t name);
@@ -179,10 +203,16 @@ class GLRenderBackend : public RenderBackend {
     uint32_t indexBuffer_ = 0;
     uint32_t offscreenFramebuffer_ = 0;
     uint32_t offscreenTexture_ = 0;
+    uint32_t copyFramebuffer_ = 0;  // a picture to copy from is attached to it
+    uint32_t copyAttached_ = 0;     // the picture attached
+    bool copyComplete_ = false;     // that picture can be read through it
     int maxTextureSize_ = 0;
 
     std::shared_ptr<Link> link_;
     std::unordered_map<uint32_t, Texture*> live_;  // by GL texture name
+    std::unordered_map<uint32_t, uint32_t>
+        targetTextures_;                          // render targets' textures by framebuffer
+    std::unordered_map<uint32_t, bool> nearest_;  // textures whose filter is set to nearest now
 
     RenderTargetState screen_;
     std::vector<RenderTargetState> targets_;  // pushed targets, screen excluded
@@ -198,6 +228,8 @@ class GLRenderBackend : public RenderBackend {
     Batch pending_;
     RenderQueue scratch_;  // keeps the capacity of the last executed queue
     RenderStats stats_;
+    PixelPaths paths_;
+    bool cheapPixels_ = true;
 
     // What GL has bound and set, to skip redundant calls. Only this class changes them.
     int boundProgram_ = -1;
