@@ -8,16 +8,28 @@
 //  - naive: the same scene graph walked here, every visible sprite sent as it asks (opacity 0
 //    included) to SDL2's own SDL_Renderer (its GLES2 driver, batching on) with the same
 //    pictures, quads, colours and blend;
-//  - screen: our renderer drawing one opaque full-screen picture, the unit of frame cost.
+//  - screen: our renderer drawing one opaque full-screen picture, the unit of frame cost (drawn
+//    filtered, as every quad was before the renderer copied such pictures: the unit stays one
+//    screen of pixels filled by sampling, whatever ours saves).
 // Then the game goes on to the next scene. The naive picture is compared with ours (the share
 // of pixels that agree; below 99.9 % the program fails), so a wrong walk shows. The last line
 // sums up the worst scenes; the exit code is 0 only when every scene was measured.
 //
-//   bench/scenes [--quick] [--wall] [--levels 1,2] [--seed N] [--settle S] [--assets DIR]
-//                [benchmark flags]
+// The naive side is a fair SDL_Renderer program: each picture is one SDL texture filtered as the
+// game asks (linear, SDL_ScaleModeLinear, where SDL's own default would be nearest), every sprite
+// one SDL_RenderGeometry call with the sprite's own quad, colour and blend, batching on; nothing
+// is trimmed, culled or copied.
+// Ours draws the same pictures with the same (bilinear) filtering, but samples the nearest texel
+// where a quad shows its picture one texel per pixel on whole pixels, and copies opaque quads of
+// that kind (GLRenderBackend): the same pixels for less work. The last column of the table says
+// how many of our textured quads were copied, sampled nearest and filtered.
+//
+//   bench/scenes [--quick] [--wall] [--plain-pixels] [--levels 1,2] [--seed N] [--settle S]
+//                [--assets DIR] [benchmark flags]
 // --quick: level one only and a few frames per figure (the test's run); --wall: wall-clock time
 // instead of the process's CPU time (Mesa rasterises on worker threads, so CPU time of the whole
-// process is the work a frame costs on a shared machine).
+// process is the work a frame costs on a shared machine); --plain-pixels: ours without the copies
+// and nearest sampling (every textured quad filtered), for a before-and-after in one build.
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -64,6 +76,7 @@ constexpr const char* kOpaqueScreen = "V1_bg_back.png";
 struct Settings {
     bool quick = false;
     bool wall = false;
+    bool plainPixels = false;  // our renderer without its cheaper pixels (copies, nearest)
     std::vector<int> levels{1, 2, 3, 4};
     uint32_t seed = 1;
     double settle = 1.0;  // seconds after the fade-in before the frame is taken
@@ -385,6 +398,7 @@ struct SceneFigures {
     double fill = 0;                         // screens of pixels, as the fill meter counts
     double match = 0;                        // share of pixels where naive and ours agree
     size_t ourDrawCalls = 0;                 // draw calls of our frame
+    qe::GLRenderBackend::PixelPaths paths;   // how our frame's textured quads were filled
     size_t naiveQuads = 0;                   // quads the naive walk sends
 };
 std::vector<std::string> gOrder;
@@ -460,6 +474,7 @@ void measureScene(const std::string& name, qe::HeadlessRuntime& runtime,
     director.setMeasureFill(false);
     figures.fill = director.lastFill();
     figures.ourDrawCalls = backend.stats().drawCalls;
+    figures.paths = backend.pixelPaths();
     qe::Image ourPicture = backend.readScreen();
 
     SdlTextures textures;
@@ -496,6 +511,8 @@ void measureScene(const std::string& name, qe::HeadlessRuntime& runtime,
     benchmark::RegisterBenchmark(("screen/" + name).c_str(), [&](benchmark::State& state) {
         gOurs.use();
         qe::RenderQueue queue;
+        // Drawn, not copied: the unit is a screen of pixels filled.
+        backend.setCheapPixels(false);
         for (auto _ : state) {
             backend.beginFrame();
             screenRoot->visit(queue, qe::Affine::identity());
@@ -503,6 +520,7 @@ void measureScene(const std::string& name, qe::HeadlessRuntime& runtime,
             backend.endFrame();
             glFinish();
         }
+        backend.setCheapPixels(!gSettings.plainPixels);
         state.counters["quads"] = double(backend.stats().quads);
     })->Apply(configure);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -542,6 +560,8 @@ bool parseFlags(int argc, char** argv, std::vector<char*>& rest) {
             gSettings.quick = true;
         } else if (a == "--wall") {
             gSettings.wall = true;
+        } else if (a == "--plain-pixels") {
+            gSettings.plainPixels = true;
         } else if (a == "--levels") {
             if (!value(v) || (gSettings.levels = parseLevels(v)).empty()) return false;
         } else if (a == "--seed") {
@@ -606,9 +626,10 @@ bool playAndMeasure(qe::HeadlessRuntime& runtime, benchmark::BenchmarkReporter& 
 int main(int argc, char** argv) {
     std::vector<char*> args;
     if (!parseFlags(argc, argv, args)) {
-        std::fprintf(stderr,
-                     "usage: scenes [--quick] [--wall] [--levels 1,2,3,4] [--seed N] "
-                     "[--settle S] [--assets DIR] [benchmark flags]\n");
+        std::fprintf(
+            stderr,
+            "usage: scenes [--quick] [--wall] [--plain-pixels] [--levels 1,2,3,4] [--seed N] "
+            "[--settle S] [--assets DIR] [benchmark flags]\n");
         return 2;
     }
     if (gSettings.quick) gSettings.levels = {1};
@@ -638,6 +659,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         gOurs.remember();
+        runtime.renderer().setCheapPixels(!gSettings.plainPixels);
         CollectingReporter reporter;
         if (!playAndMeasure(runtime, reporter, missed)) {
             std::fprintf(stderr, "the autoplay did not finish its levels\n");
@@ -654,8 +676,9 @@ int main(int argc, char** argv) {
         "\nper scene (%s; frame = ours / one opaque screen by our renderer; calls:"
         " our draw calls; quads: sent by the naive walk; match: pixels alike):\n",
         gSettings.wall ? "wall-clock time" : "process CPU time, all threads");
-    std::printf("  %-22s %9s %9s %9s %10s %7s %6s %6s %6s %8s\n", "scene", "ours ms", "naive ms",
-                "screen ms", "ours/naive", "frame", "fill", "calls", "quads", "match");
+    std::printf("  %-22s %9s %9s %9s %10s %7s %6s %6s %6s %8s %11s\n", "scene", "ours ms",
+                "naive ms", "screen ms", "ours/naive", "frame", "fill", "calls", "quads", "match",
+                "copy/n/f");
     struct Worst {
         double value = -1;
         std::string name = "none";
@@ -673,9 +696,11 @@ int main(int argc, char** argv) {
             code = 1;
             continue;
         }
-        std::printf("  %-22s %9.2f %9.2f %9.2f %10.2f %7.1f %6.2f %6zu %6zu %7.2f%%\n",
-                    name.c_str(), f.ours, f.naive, f.screen, f.ours / f.naive, f.ours / f.screen,
-                    f.fill, f.ourDrawCalls, f.naiveQuads, f.match * 100);
+        std::printf(
+            "  %-22s %9.2f %9.2f %9.2f %10.2f %7.1f %6.2f %6zu %6zu %7.2f%% %3zu/%3zu/%3zu\n",
+            name.c_str(), f.ours, f.naive, f.screen, f.ours / f.naive, f.ours / f.screen, f.fill,
+            f.ourDrawCalls, f.naiveQuads, f.match * 100, f.paths.copied, f.paths.nearest,
+            f.paths.filtered);
         // A naive picture unlike ours would make the comparison meaningless (or our renderer
         // would be leaving out what the scene asks for).
         if (f.match < kSamePicture) {
