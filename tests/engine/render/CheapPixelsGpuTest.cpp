@@ -1,0 +1,222 @@
+// Sampling the nearest texel and copying pictures change no pixel: each case is drawn with the
+// cheaper pixels and without (every quad filtered), the screens must be the same bytes, and the
+// renderer must have taken the way the case expects (copied, sampled nearest or filtered).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GpuTestContext.h"
+#include "QuadHelpers.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/TextureCache.h"
+
+namespace qe::test {
+namespace {
+
+// A w x h picture whose every texel differs from its neighbours, opaque or with a soft alpha.
+TexturePtr picture(int w, int h, bool opaque) {
+    Image image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t a = opaque ? 255 : uint8_t(60 + (x * 37 + y * 11) % 190);
+            image.setPixel(x, y,
+                           {uint8_t(x * 23 % 256), uint8_t(y * 29 % 256),
+                            uint8_t((x * 7 + y * 13) * 5 % 256), a});
+        }
+    return TextureCache::createTexture("picture", std::move(image));
+}
+
+// Over pixels [x, x + w) x [y, y + h) (one design unit a pixel), texels [tx, tx + tw) x
+// [ty, ty + th) of a pw x ph picture, upright; a negative tw or th mirrors or turns it upside
+// down.
+Quad placed(float x, float y, float w, float h, float tx, float ty, float tw, float th, int pw,
+            int ph, Color4B c = {255, 255, 255, 255}) {
+    const float u0 = tx / float(pw), u1 = (tx + tw) / float(pw);
+    const float vTop = ty / float(ph), vBottom = (ty + th) / float(ph);
+    Quad q;
+    q.bl = {x, y, c, u0, vBottom};
+    q.br = {x + w, y, c, u1, vBottom};
+    q.tl = {x, y + h, c, u0, vTop};
+    q.tr = {x + w, y + h, c, u1, vTop};
+    return q;
+}
+
+Quad turnedRight(Quad q) {
+    // The same corners, the picture turned a quarter: bl takes tl's texture coordinates, ...
+    Quad t = q;
+    t.bl.u = q.br.u, t.bl.v = q.br.v;
+    t.br.u = q.tr.u, t.br.v = q.tr.v;
+    t.tr.u = q.tl.u, t.tr.v = q.tl.v;
+    t.tl.u = q.bl.u, t.tl.v = q.bl.v;
+    return t;
+}
+
+struct Paths {
+    size_t copied, nearest, filtered;
+};
+
+class CheapPixelsGpu : public GpuTest {
+  protected:
+    void SetUp() override {
+        GpuTest::SetUp();
+        backend().endFrame();
+        ASSERT_TRUE(backend().createOffscreenScreen(kScreenW, kScreenH));
+        backend().setDesignSize({float(kScreenW), float(kScreenH)});
+    }
+    void TearDown() override {
+        backend().setCheapPixels(true);
+        backend().setFrameDamage(Damage{});
+        backend().setWindowSize(kScreenW, kScreenH);
+        GpuTest::TearDown();
+    }
+    // Draws the queue `fill` makes as a frame of its own, with or without the cheaper pixels;
+    // the screen then, and how the frame's textured quads were filled.
+    Image frame(const std::function<void(RenderQueue&)>& fill, bool cheap,
+                GLRenderBackend::PixelPaths* paths = nullptr) {
+        backend().setCheapPixels(cheap);
+        RenderQueue q;
+        fill(q);
+        backend().beginFrame();
+        backend().execute(q);
+        if (paths) *paths = backend().pixelPaths();
+        Image screen = backend().readScreen();
+        backend().endFrame();
+        return screen;
+    }
+    void expectSame(const std::function<void(RenderQueue&)>& fill, Paths expected) {
+        GLRenderBackend::PixelPaths paths;
+        Image cheap = frame(fill, true, &paths);
+        Image plain = frame(fill, false);
+        EXPECT_EQ(paths.copied, expected.copied);
+        EXPECT_EQ(paths.nearest, expected.nearest);
+        EXPECT_EQ(paths.filtered, expected.filtered);
+        ASSERT_EQ(cheap.rgba.size(), plain.rgba.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < cheap.rgba.size(); ++i) differ += cheap.rgba[i] != plain.rgba[i];
+        EXPECT_EQ(differ, 0u) << "bytes that differ from the filtered drawing";
+    }
+    static void background(RenderQueue& q) {
+        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                  quadFor({0, 0, float(kScreenW), float(kScreenH)}, {40, 90, 160, 255}));
+    }
+};
+
+TEST_F(CheapPixelsGpu, EachQuadTakesItsWayAndKeepsItsPixels) {
+    TexturePtr opaque = picture(20, 14, true), soft = picture(20, 14, false);
+    ASSERT_TRUE(opaque->pictureCoverage().opaque);
+    struct Case {
+        const char* name;
+        const TexturePtr* texture;
+        Quad quad;
+        Paths paths;
+    };
+    const Color4B tint{200, 180, 255, 255}, half{128, 128, 128, 128};
+    const std::vector<Case> cases = {
+        {"opaque, whole pixels", &opaque, placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14), {1, 0, 0}},
+        {"part of the picture", &opaque, placed(30, 40, 9, 6, 5, 3, 9, 6, 20, 14), {1, 0, 0}},
+        {"upside down", &opaque, placed(11, 17, 20, 14, 0, 14, 20, -14, 20, 14), {1, 0, 0}},
+        {"partly off the screen",
+         &opaque,
+         placed(-7, 120, 20, 14, 0, 0, 20, 14, 20, 14),
+         {1, 0, 0}},
+        {"mirrored", &opaque, placed(11, 17, 20, 14, 20, 0, -20, 14, 20, 14), {0, 1, 0}},
+        {"tinted", &opaque, placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14, tint), {0, 1, 0}},
+        {"translucent", &opaque, placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14, half), {0, 1, 0}},
+        {"soft picture", &soft, placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14), {0, 1, 0}},
+        {"half a pixel over", &opaque, placed(11.5f, 17, 20, 14, 0, 0, 20, 14, 20, 14), {0, 0, 1}},
+        {"half a texel over", &opaque, placed(11, 17, 19, 14, 0.5f, 0, 19, 14, 20, 14), {0, 0, 1}},
+        {"twice the size", &opaque, placed(11, 17, 40, 28, 0, 0, 20, 14, 20, 14), {0, 0, 1}},
+        {"turned a quarter",
+         &opaque,
+         turnedRight(placed(11, 17, 14, 20, 0, 0, 20, 14, 20, 14)),
+         {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSame(
+            [&](RenderQueue& q) {
+                background(q);
+                q.addQuad(c.texture->get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          c.quad);
+            },
+            c.paths);
+    }
+}
+
+TEST_F(CheapPixelsGpu, CopiesKeepToTheClipTheMaskTheDamageAndTheTarget) {
+    TexturePtr opaque = picture(40, 50, true);
+    const Quad whole = placed(10, 20, 40, 50, 0, 0, 40, 50, 40, 50);
+    auto add = [&](RenderQueue& q, const Quad& quad) {
+        q.addQuad(opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(), quad);
+    };
+    {
+        SCOPED_TRACE("a clip in force");
+        expectSame(
+            [&](RenderQueue& q) {
+                background(q);
+                q.pushClip({25, 30, 14, 60});
+                add(q, whole);
+                q.popClip();
+            },
+            {1, 0, 0});
+    }
+    {
+        SCOPED_TRACE("alpha only");
+        expectSame(
+            [&](RenderQueue& q) {
+                background(q);
+                q.setColorMask(false, false, false, true);
+                add(q, whole);
+                q.setColorMask(true, true, true, true);
+            },
+            {0, 1, 0});
+    }
+    {
+        SCOPED_TRACE("a render target");
+        RenderTexturePtr target = RenderTexture::create(48, 40);
+        ASSERT_TRUE(target);
+        const Quad inTarget = placed(5, -10, 40, 50, 0, 0, 40, 50, 40, 50);
+        expectSame(
+            [&](RenderQueue& q) {
+                background(q);
+                target->beginWithClear(q, 0.2f, 0.f, 0.f, 1.f);
+                add(q, inTarget);
+                target->end(q);
+                q.addQuad(target->texture().get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          quadFor({50, 80, 48, 40}, {255, 255, 255, 255}, true));
+            },
+            {1, 1, 0});
+    }
+    {
+        SCOPED_TRACE("part of the screen redrawn");
+        // The same frame before, then only two rectangles of the next one redrawn.
+        auto damaged = [&](bool cheap) {
+            backend().setFrameDamage(Damage{});
+            frame([&](RenderQueue& q) { background(q); }, cheap);
+            backend().setFrameDamage(Damage{false, {{0, 0, 18, 30}, {30, 60, 50, 6}}});
+            GLRenderBackend::PixelPaths paths;
+            Image screen = frame([&](RenderQueue& q) { add(q, whole); }, cheap, &paths);
+            EXPECT_EQ(paths.copied, cheap ? 1u : 0u);
+            return screen;
+        };
+        Image cheap = damaged(true), plain = damaged(false);
+        EXPECT_TRUE(cheap.rgba == plain.rgba);
+    }
+}
+
+TEST_F(CheapPixelsGpu, AWindowsFramebufferIsDrawnNotCopied) {
+    TexturePtr opaque = picture(20, 14, true);
+    backend().setWindowSize(kScreenW, kScreenH);
+    expectSame(
+        [&](RenderQueue& q) {
+            background(q);
+            q.addQuad(opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                      placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14));
+        },
+        {0, 1, 0});
+}
+
+}  // namespace
+}  // namespace qe::test
