@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -190,6 +191,9 @@ bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error
 
 void GLRenderBackend::shutdown() {
     pending_ = {};
+    std::vector<Kept> kept;
+    std::swap(kept, kept_);
+    kept.clear();
     // Textures and targets still held elsewhere (a scene that outlives the renderer, the touch
     // test's shared target) are deleted now; their holders keep a Texture with no GL name.
     for (auto& entry : live_) {
@@ -217,6 +221,7 @@ void GLRenderBackend::shutdown() {
     copyFramebuffer_ = copyAttached_ = 0;
     targetTextures_.clear();
     nearest_.clear();
+    opaqueTexels_.clear();
     targets_.clear();
     clips_.clear();
     forgetCachedState();
@@ -253,6 +258,14 @@ void GLRenderBackend::release(Texture* t) {
     live_.erase(it);
     flush();  // batch break: nothing pending may draw from a deleted texture
     nearest_.erase(t->glName);
+    opaqueTexels_.erase(t->glName);
+    // Drawings kept of it go with it (moved out first: letting go of one comes back here).
+    std::vector<Kept> gone;
+    for (size_t i = kept_.size(); i-- > 0;)
+        if (kept_[i].source == t->glName) {
+            gone.push_back(std::move(kept_[i]));
+            kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+        }
     if (copyAttached_ == t->glName) {
         // Let go of it, or the copy framebuffer would keep its pixels.
         glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
@@ -431,6 +444,15 @@ void GLRenderBackend::beginFrame() {
     }
     stats_ = {};
     paths_ = {};
+    ++frame_;
+    // Kept drawings nothing has copied for a while go (their pictures are released).
+    std::vector<Kept> gone;
+    for (size_t i = kept_.size(); i-- > 0;)
+        if (frame_ - kept_[i].lastFrame > kKeptFrames) {
+            gone.push_back(std::move(kept_[i]));
+            kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+        }
+    gone.clear();
     pending_ = {};
     targets_.clear();
     clips_.clear();
@@ -592,40 +614,88 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     const bool mapped = !batch.map.identity();
     if (mapped) kind += kMapped;
     if (kind == kSolidProgram || mapped || !cheapPixels_) {
-        drawQuads(kind, batch, 0, batch.count, false);
+        drawQuads(kind, batch, 0, batch.count, false, batch.opaque);
         return;
     }
     const Texture& texture = *batch.texture;
     const RenderTargetState& target = currentTarget();
-    // Copying replaces the pixels as blending off does, and ignores the colour mask; the clamp of
-    // a render target's texture is left to its program.
-    const bool mayCopy = batch.opaque && kind == kTexturedProgram && mask_ == ColorMask{} &&
-                         targetTexture() != 0 && targetTexture() != texture.glName;
+    // Copying ignores the colour mask; the clamp of a render target's texture is left to its
+    // program.
+    const uint32_t destination = targetTexture();
+    const bool mayCopy = kind == kTexturedProgram && mask_ == ColorMask{} && destination != 0 &&
+                         destination != texture.glName;
+    // A large scaled quad in plain white that samples only opaque texels replaces what is under
+    // it, as the quads of an opaque picture do: it may be kept and copied.
+    const bool mayBeOpaque = !batch.opaque && mayCopy &&
+                             batch.blend == BlendFunc::premultiplied() &&
+                             texture.pictureCoverage().known;
     // Runs of quads to draw, between the quads copied; a run samples nearest when all of its
     // quads are texel-exact.
     size_t runStart = 0;
     bool runExact = true;
+    auto drawRun = [&](size_t end) {
+        if (end > runStart) (runExact ? paths_.nearest : paths_.filtered) += end - runStart;
+        drawQuads(kind, batch, runStart, end - runStart, runExact, batch.opaque);
+    };
     for (size_t i = 0; i < batch.count; ++i) {
         const Quad& q = batch.quads[i];
         TexelPlacement at = texelPlacement(q, texture.pixelWidth, texture.pixelHeight, target);
-        if (mayCopy && at.exact && !at.mirroredX && isPlainWhite(q)) {
-            drawQuads(kind, batch, runStart, i - runStart, runExact);
-            if (copyQuad(texture, at)) {
-                ++paths_.copied;
-            } else {
-                drawQuads(kind, batch, i, 1, true);
-            }
+        const bool copyable =
+            mayCopy && at.aligned && isPlainWhite(q) && !(at.exact && at.mirroredX);
+        bool opaque = batch.opaque;
+        if (!opaque && copyable && mayBeOpaque && !at.exact && worthKeeping(at)) {
+            const OpaqueTexels* texels = opaqueTexelsOf(texture);
+            opaque = texels &&
+                     texels->allOpaque(sampledTexels(q, texture.pixelWidth, texture.pixelHeight));
+        }
+        if (copyable && opaque) {
+            drawRun(i);
             runStart = i + 1;
             runExact = true;
+            if (at.exact ? copyPixels(pictureFramebuffer(texture), at)
+                         : copyKept(kind, batch, i, at)) {
+                ++paths_.copied;
+            } else {
+                ++(at.exact ? paths_.nearest : paths_.filtered);
+                Batch one = batch;
+                one.opaque = true;
+                drawQuads(kind, one, i, 1, at.exact, true);
+            }
             continue;
         }
         runExact = runExact && at.exact;
     }
-    drawQuads(kind, batch, runStart, batch.count - runStart, runExact);
+    drawRun(batch.count);
+}
+
+bool GLRenderBackend::worthKeeping(const TexelPlacement& at) const {
+    // An eighth of the target or more, on a target drawn from its corner.
+    const RenderTargetState& target = currentTarget();
+    return target.viewport[0] == 0 && target.viewport[1] == 0 &&
+           int64_t(at.pixels.width) * at.pixels.height * 8 >=
+               int64_t(target.viewport[2]) * target.viewport[3];
+}
+
+const OpaqueTexels* GLRenderBackend::opaqueTexelsOf(const Texture& picture) {
+    auto it = opaqueTexels_.find(picture.glName);
+    if (it != opaqueTexels_.end()) return &it->second;
+    // Read back once from the GPU: the decoded pixels are gone by now.
+    const uint32_t framebuffer = pictureFramebuffer(picture);
+    if (!framebuffer) return nullptr;
+    std::vector<uint8_t> rgba(size_t(picture.pixelWidth) * size_t(picture.pixelHeight) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glReadPixels(0, 0, picture.pixelWidth, picture.pixelHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, currentTarget().framebuffer);
+    // The texture's first row is the picture's top row, as v runs.
+    return &opaqueTexels_
+                .emplace(picture.glName,
+                         OpaqueTexels(rgba.data(), picture.pixelWidth, picture.pixelHeight))
+                .first->second;
 }
 
 void GLRenderBackend::drawQuads(int kind, const Batch& batch, size_t first, size_t count,
-                                bool nearest) {
+                                bool nearest, bool opaque) {
     if (count == 0) return;
     const bool mapped = !batch.map.identity();
     if (boundProgram_ != kind) {
@@ -651,9 +721,8 @@ void GLRenderBackend::drawQuads(int kind, const Batch& batch, size_t first, size
             boundTexture_ = batch.texture->glName;
         }
         setNearest(batch.texture->glName, nearest);
-        (nearest ? paths_.nearest : paths_.filtered) += count;
     }
-    setBlending(!batch.opaque);
+    setBlending(!opaque);
     if (boundBlend_ != batch.blend) {
         glBlendFunc(batch.blend.src, batch.blend.dst);
         boundBlend_ = batch.blend;
@@ -700,22 +769,72 @@ uint32_t GLRenderBackend::targetTexture() const {
     return it == targetTextures_.end() ? 0 : it->second;
 }
 
-bool GLRenderBackend::copyQuad(const Texture& picture, const TexelPlacement& at) {
+uint32_t GLRenderBackend::pictureFramebuffer(const Texture& picture) {
     if (!copyFramebuffer_) glGenFramebuffers(1, &copyFramebuffer_);
-    if (!copyFramebuffer_) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+    if (!copyFramebuffer_) return 0;
     if (copyAttached_ != picture.glName) {
+        glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.glName,
                                0);
         copyAttached_ = picture.glName;
         copyComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, currentTarget().framebuffer);
     }
+    return copyComplete_ ? copyFramebuffer_ : 0;
+}
+
+bool GLRenderBackend::copyKept(int kind, const Batch& batch, size_t index,
+                               const TexelPlacement& at) {
+    const RenderTargetState target = currentTarget();
+    const int width = target.viewport[2], height = target.viewport[3];
+    // Drawn into a target the size of this one where it would be drawn here (the same viewport,
+    // projection and corners: the same samples).
+    if (!worthKeeping(at)) return false;
+    const Quad& q = batch.quads[index];
+    const uint32_t source = batch.texture->glName;
+    Kept* kept = nullptr;
+    for (Kept& k : kept_)
+        if (k.source == source && k.width == width && k.height == height &&
+            std::memcmp(&k.quad, &q, sizeof(Quad)) == 0 &&
+            k.projection.sx == target.projection.sx && k.projection.sy == target.projection.sy &&
+            k.projection.tx == target.projection.tx && k.projection.ty == target.projection.ty)
+            kept = &k;
+    if (!kept) {
+        if (kept_.size() >= kMaxKept) {
+            auto oldest = std::min_element(
+                kept_.begin(), kept_.end(),
+                [](const Kept& a, const Kept& b) { return a.lastFrame < b.lastFrame; });
+            Kept gone = std::move(*oldest);
+            kept_.erase(oldest);
+        }
+        TexturePtr picture = createRenderTarget("kept drawing", width, height);
+        if (!picture) return false;
+        TargetCommand into;
+        into.state.framebuffer = picture->glFramebuffer;
+        into.state.viewport[2] = width;
+        into.state.viewport[3] = height;
+        into.keepProjection = true;
+        pushTarget(into);
+        drawQuads(kind, batch, index, 1, false, true);
+        popTarget();
+        ++paths_.keptDrawn;
+        kept_.push_back({source, width, height, target.projection, q, std::move(picture), frame_});
+        kept = &kept_.back();
+    }
+    kept->lastFrame = frame_;
+    // The kept picture's rows run upwards, as the target's do: one copy, pixel for pixel.
+    TexelPlacement from = at;
+    from.texelX = at.pixels.x;
+    from.texelY = at.pixels.y;
+    from.mirroredX = from.rowsDown = false;
+    return copyPixels(kept->picture->glFramebuffer, from);
+}
+
+bool GLRenderBackend::copyPixels(uint32_t readFramebuffer, const TexelPlacement& at) {
+    if (!readFramebuffer) return false;
     const RenderTargetState& target = currentTarget();
-    if (!copyComplete_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-        return false;
-    }
     const GLuint destination = targetTexture();
+    glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, destination);
     boundTexture_ = destination;

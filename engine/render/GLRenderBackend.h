@@ -32,7 +32,12 @@
 // the full colour mask, is not drawn at all but copied from the picture with
 // glCopyTexSubImage2D (row by row when the picture's rows run downwards, as pictures drawn
 // upright do), cut to the clip and the frame's damage: a tenth of the cost of drawing it. A
-// window's own framebuffer has no texture to copy into, so there such quads are drawn (nearest).
+// large scaled quad on whole pixels (an eighth of the target or more) in plain white, opaque (its
+// picture is, or every texel it samples is: read back once per picture that asks), is drawn once
+// into a kept render target the size of the target, where it lands on the same pixels with the
+// same samples, and copied from there while the same quad comes again (a few are kept; one no
+// frame copied for two seconds is let go, and so are those of a picture when it goes). A
+// window's own framebuffer has no texture to copy into, so there such quads are drawn.
 #pragma once
 
 #include <cstdint>
@@ -101,9 +106,10 @@ class GLRenderBackend : public RenderBackend {
     RenderStats stats() const override { return stats_; }
     // How the quads of this frame reached their pixels (textured quads only).
     struct PixelPaths {
-        size_t copied = 0;    // copied from the picture
-        size_t nearest = 0;   // drawn sampling the nearest texel
-        size_t filtered = 0;  // drawn with bilinear filtering
+        size_t copied = 0;     // copied from the picture
+        size_t nearest = 0;    // drawn sampling the nearest texel
+        size_t filtered = 0;   // drawn with bilinear filtering
+        size_t keptDrawn = 0;  // drawn into a kept drawing to be copied (counted as copied)
     };
     PixelPaths pixelPaths() const { return paths_; }
     // On by default; off, every textured quad is drawn filtered (the plain way, for comparing).
@@ -174,8 +180,13 @@ class GLRenderBackend : public RenderBackend {
     void clearCurrent(Color4F color);
     void readInto(PixelRead& read);
     void drawBatch(const Batch& batch);
-    void drawQuads(int program, const Batch& batch, size_t first, size_t count, bool nearest);
-    bool copyQuad(const Texture& picture, const TexelPlacement& at);
+    void drawQuads(int program, const Batch& batch, size_t first, size_t count, bool nearest,
+                   bool opaque);
+    uint32_t pictureFramebuffer(const Texture& picture);
+    bool copyPixels(uint32_t readFramebuffer, const TexelPlacement& at);
+    bool copyKept(int program, const Batch& batch, size_t index, const TexelPlacement& at);
+    bool worthKeeping(const TexelPlacement& at) const;
+    const OpaqueTexels* opaqueTexelsOf(const Texture& picture);
     uint32_t targetTexture() const;
     void setNearest(uint32_t texture, bool nearest);
     void drawElements(int indexCount);
@@ -213,6 +224,21 @@ class GLRenderBackend : public RenderBackend {
     std::unordered_map<uint32_t, uint32_t>
         targetTextures_;                          // render targets' textures by framebuffer
     std::unordered_map<uint32_t, bool> nearest_;  // textures whose filter is set to nearest now
+    // Drawings of large scaled opaque quads, kept to be copied while the same quad is drawn.
+    struct Kept {
+        uint32_t source;    // the texture drawn
+        int width, height;  // of the target it was drawn for
+        Projection projection;
+        Quad quad;
+        TexturePtr picture;  // a render target of that size holding the quad as drawn there
+        int64_t lastFrame;
+    };
+    std::vector<Kept> kept_;
+    // Which texels are opaque, of pictures whose large quads asked (read back once).
+    std::unordered_map<uint32_t, OpaqueTexels> opaqueTexels_;
+    static constexpr size_t kMaxKept = 3;
+    static constexpr int64_t kKeptFrames = 120;  // copied by none of that many frames: let go
+    int64_t frame_ = 0;
 
     RenderTargetState screen_;
     std::vector<RenderTargetState> targets_;  // pushed targets, screen excluded

@@ -8,13 +8,22 @@
 // pixels may be copied from the picture (see GLRenderBackend).
 #pragma once
 
+#include "engine/core/PictureCoverage.h"
 #include "engine/core/RenderQueue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace qe {
 
 struct TexelPlacement {
-    // Axis-aligned (the quad's bottom edge runs along x), one texel per pixel, every edge and
-    // texture coordinate within a thousandth of a whole pixel or texel, inside the texture.
+    // Axis-aligned (the quad's bottom edge runs along x, u following x and v following y), every
+    // edge within a thousandth of a whole pixel, some area: `pixels` is set.
+    bool aligned = false;
+    // Aligned, one texel per pixel, every texture coordinate within a thousandth of a whole
+    // texel, inside the texture: the texel fields are set too.
     bool exact = false;
     PixelRect pixels;  // covered, in the target's framebuffer (from its bottom-left)
     // The texel column under pixel column pixels.x and the texel row under pixel row pixels.y.
@@ -37,5 +46,24 @@ TexelPlacement texelPlacement(const Quad& q, int textureWidth, int textureHeight
 
 // Every corner plain white at full opacity: the texture's own colours, unchanged.
 bool isPlainWhite(const Quad& q);
+
+// The texels of a width x height picture the quad samples, bilinear filtering's reach included
+// (rows from the top, as v runs); empty when it samples none.
+PixelBox sampledTexels(const Quad& q, int width, int height);
+
+// Which texels of a picture are wholly opaque: each row's runs of them.
+class OpaqueTexels {
+  public:
+    OpaqueTexels() = default;
+    // From RGBA8 rows top to bottom.
+    OpaqueTexels(const uint8_t* rgba, int width, int height);
+    // Every texel of `box` (not empty, within the picture) is opaque.
+    bool allOpaque(const PixelBox& box) const;
+
+  private:
+    int width_ = 0, height_ = 0;
+    std::vector<size_t> rowStart_;           // each row's first run in runs_, then the end
+    std::vector<std::pair<int, int>> runs_;  // [x0, x1), in order along the row
+};
 
 }  // namespace qe

@@ -16,13 +16,13 @@ namespace qe::test {
 namespace {
 
 // A w x h picture whose every texel differs from its neighbours, opaque or with a soft alpha.
-TexturePtr picture(int w, int h, bool opaque) {
+TexturePtr picture(int w, int h, bool opaque, int shift = 0) {
     Image image(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t a = opaque ? 255 : uint8_t(60 + (x * 37 + y * 11) % 190);
             image.setPixel(x, y,
-                           {uint8_t(x * 23 % 256), uint8_t(y * 29 % 256),
+                           {uint8_t((x * 23 + shift) % 256), uint8_t(y * 29 % 256),
                             uint8_t((x * 7 + y * 13) * 5 % 256), a});
         }
     return TextureCache::createTexture("picture", std::move(image));
@@ -54,7 +54,7 @@ Quad turnedRight(Quad q) {
 }
 
 struct Paths {
-    size_t copied, nearest, filtered;
+    size_t copied, nearest, filtered, keptDrawn = 0;
 };
 
 class CheapPixelsGpu : public GpuTest {
@@ -92,6 +92,7 @@ class CheapPixelsGpu : public GpuTest {
         EXPECT_EQ(paths.copied, expected.copied);
         EXPECT_EQ(paths.nearest, expected.nearest);
         EXPECT_EQ(paths.filtered, expected.filtered);
+        EXPECT_EQ(paths.keptDrawn, expected.keptDrawn);
         ASSERT_EQ(cheap.rgba.size(), plain.rgba.size());
         size_t differ = 0;
         for (size_t i = 0; i < cheap.rgba.size(); ++i) differ += cheap.rgba[i] != plain.rgba[i];
@@ -203,6 +204,56 @@ TEST_F(CheapPixelsGpu, CopiesKeepToTheClipTheMaskTheDamageAndTheTarget) {
         };
         Image cheap = damaged(true), plain = damaged(false);
         EXPECT_TRUE(cheap.rgba == plain.rgba);
+    }
+}
+
+TEST_F(CheapPixelsGpu, LargeScaledOpaqueQuadsAreDrawnOnceAndCopied) {
+    TexturePtr opaque = picture(20, 14, true), other = picture(20, 14, true, 101);
+    // Opaque only in [5, 25) x [4, 20), soft round it.
+    Image image(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool inside = x >= 5 && x < 25 && y >= 4 && y < 20;
+            image.setPixel(x, y, {uint8_t(x * 6), uint8_t(y * 8), 90, uint8_t(inside ? 255 : 100)});
+        }
+    TexturePtr atlas = TextureCache::createTexture("atlas", std::move(image));
+    ASSERT_FALSE(atlas->pictureCoverage().opaque);
+    struct Case {
+        const char* name;
+        const TexturePtr* texture;
+        Quad quad;
+        Paths paths;
+    };
+    const Quad scaled = placed(10, 20, 60, 70, 0, 0, 20, 14, 20, 14);
+    const std::vector<Case> cases = {
+        {"scaled, first drawn", &opaque, scaled, {1, 0, 0, 1}},
+        {"the same again, copied only", &opaque, scaled, {1, 0, 0, 0}},
+        {"another picture in the same place", &other, scaled, {1, 0, 0, 1}},
+        {"moved, drawn again", &opaque, placed(11, 20, 60, 70, 0, 0, 20, 14, 20, 14), {1, 0, 0, 1}},
+        {"an opaque part of a picture",
+         &atlas,
+         placed(0, 30, 48, 48, 8, 6, 8, 8, 40, 30),
+         {1, 0, 0, 1}},
+        {"up to the opaque part's edge",
+         &atlas,
+         placed(0, 30, 60, 48, 5, 4, 20, 16, 40, 30),
+         {0, 0, 1}},
+        {"a soft part", &atlas, placed(0, 30, 64, 48, 0, 6, 16, 8, 40, 30), {0, 0, 1}},
+        {"too small to keep", &opaque, placed(10, 20, 40, 28, 0, 0, 20, 14, 20, 14), {0, 0, 1}},
+        {"tinted",
+         &opaque,
+         placed(10, 20, 60, 70, 0, 0, 20, 14, 20, 14, {200, 255, 255, 255}),
+         {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSame(
+            [&](RenderQueue& q) {
+                background(q);
+                q.addQuad(c.texture->get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          c.quad);
+            },
+            c.paths);
     }
 }
 

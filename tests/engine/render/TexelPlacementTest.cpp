@@ -140,5 +140,32 @@ TEST(TexelPlacement, ATableOfPlacements) {
     }
 }
 
+TEST(TexelPlacement, OpaqueTexelsUnderAQuad) {
+    // 8 x 4: row 0 opaque in [1, 4) and [5, 8), row 1 in [0, 8), rows 2 and 3 in [2, 6).
+    const char* rows[4] = {".###.###", "########", "..####..", "..####.."};
+    std::vector<uint8_t> rgba(8 * 4 * 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) rgba[size_t(y * 8 + x) * 4 + 3] = rows[y][x] == '#' ? 255 : 0;
+    const OpaqueTexels texels(rgba.data(), 8, 4);
+    struct Case {
+        PixelBox box;
+        bool opaque;
+    };
+    const std::vector<Case> cases = {
+        {{1, 0, 4, 1}, true},  {{1, 0, 5, 1}, false}, {{5, 0, 8, 2}, true},
+        {{2, 1, 6, 4}, true},  {{2, 1, 7, 4}, false}, {{0, 1, 8, 2}, true},
+        {{0, 0, 1, 1}, false}, {{2, 2, 6, 5}, false}, {{3, 3, 3, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.box.x0 << "," << c.box.y0 << " " << c.box.x1 << "," << c.box.y1);
+        EXPECT_EQ(texels.allOpaque(c.box), c.opaque);
+    }
+    // What a quad samples: its corners' texels and half a texel round them, clamped.
+    const Quad q = quad(0, 0, 10, 10, 2.f / 8, 1.f / 4, 6.f / 8, 3.f / 4);
+    EXPECT_EQ(sampledTexels(q, 8, 4), (PixelBox{1, 0, 7, 4}));
+    EXPECT_EQ(sampledTexels(quad(0, 0, 10, 10, 0, 0, 1, 1), 8, 4), (PixelBox{0, 0, 8, 4}));
+}
+
 }  // namespace
 }  // namespace qe
