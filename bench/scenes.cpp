@@ -467,8 +467,11 @@ void measureScene(const std::string& name, qe::HeadlessRuntime& runtime,
     SceneFigures& figures = gFigures[name];
     gOrder.push_back(name);
 
-    // Our frame once with the fill meter (the meter's own work stays out of the timing).
+    // Our frame once with the fill meter (the meter's own work stays out of the timing), after
+    // the frame before it, as the game would have drawn (the renderer keeps drawings of what
+    // comes again).
     gOurs.use();
+    director.drawFrame();
     director.setMeasureFill(true);
     director.drawFrame();
     director.setMeasureFill(false);

@@ -799,7 +799,14 @@ bool GLRenderBackend::copyKept(int kind, const Batch& batch, size_t index,
             k.projection.sx == target.projection.sx && k.projection.sy == target.projection.sy &&
             k.projection.tx == target.projection.tx && k.projection.ty == target.projection.ty)
             kept = &k;
-    if (!kept) {
+    // A quad is kept once it comes again in the next frame or the one after: one that moves or
+    // changes every frame (a zoom) is drawn as it is, not into a new target each frame.
+    const bool again = kept && kept->lastFrame < frame_ && frame_ - kept->lastFrame <= 2;
+    if (!kept || (!kept->picture && !again)) {
+        if (kept) {
+            kept->lastFrame = frame_;
+            return false;
+        }
         if (kept_.size() >= kMaxKept) {
             auto oldest = std::min_element(
                 kept_.begin(), kept_.end(),
@@ -807,6 +814,10 @@ bool GLRenderBackend::copyKept(int kind, const Batch& batch, size_t index,
             Kept gone = std::move(*oldest);
             kept_.erase(oldest);
         }
+        kept_.push_back({source, width, height, target.projection, q, nullptr, frame_});
+        return false;
+    }
+    if (!kept->picture) {
         TexturePtr picture = createRenderTarget("kept drawing", width, height);
         if (!picture) return false;
         TargetCommand into;
@@ -818,8 +829,7 @@ bool GLRenderBackend::copyKept(int kind, const Batch& batch, size_t index,
         drawQuads(kind, batch, index, 1, false, true);
         popTarget();
         ++paths_.keptDrawn;
-        kept_.push_back({source, width, height, target.projection, q, std::move(picture), frame_});
-        kept = &kept_.back();
+        kept->picture = std::move(picture);
     }
     kept->lastFrame = frame_;
     // The kept picture's rows run upwards, as the target's do: one copy, pixel for pixel.

@@ -33,10 +33,11 @@
 // glCopyTexSubImage2D (row by row when the picture's rows run downwards, as pictures drawn
 // upright do), cut to the clip and the frame's damage: a tenth of the cost of drawing it. A
 // large scaled quad on whole pixels (an eighth of the target or more) in plain white, opaque (its
-// picture is, or every texel it samples is: read back once per picture that asks), is drawn once
-// into a kept render target the size of the target, where it lands on the same pixels with the
-// same samples, and copied from there while the same quad comes again (a few are kept; one no
-// frame copied for two seconds is let go, and so are those of a picture when it goes). A
+// picture is, or every texel it samples is: read back once per picture that asks), that comes
+// again in the next frame or the one after, is drawn once into a kept render target the size of
+// the target, where it lands on the same pixels with the same samples, and copied from there
+// while the same quad comes again (a few are kept; one no frame copied for two seconds is let go,
+// and so are those of a picture when it goes). A
 // window's own framebuffer has no texture to copy into, so there such quads are drawn.
 #pragma once
 
@@ -224,7 +225,8 @@ class GLRenderBackend : public RenderBackend {
     std::unordered_map<uint32_t, uint32_t>
         targetTextures_;                          // render targets' textures by framebuffer
     std::unordered_map<uint32_t, bool> nearest_;  // textures whose filter is set to nearest now
-    // Drawings of large scaled opaque quads, kept to be copied while the same quad is drawn.
+    // Drawings of large scaled opaque quads, kept to be copied while the same quad is drawn (and
+    // quads seen once, with no picture yet).
     struct Kept {
         uint32_t source;    // the texture drawn
         int width, height;  // of the target it was drawn for
@@ -236,7 +238,7 @@ class GLRenderBackend : public RenderBackend {
     std::vector<Kept> kept_;
     // Which texels are opaque, of pictures whose large quads asked (read back once).
     std::unordered_map<uint32_t, OpaqueTexels> opaqueTexels_;
-    static constexpr size_t kMaxKept = 3;
+    static constexpr size_t kMaxKept = 4;
     static constexpr int64_t kKeptFrames = 120;  // copied by none of that many frames: let go
     int64_t frame_ = 0;
 

@@ -1,6 +1,7 @@
 // Sampling the nearest texel and copying pictures change no pixel: each case is drawn with the
 // cheaper pixels and without (every quad filtered), the screens must be the same bytes, and the
-// renderer must have taken the way the case expects (copied, sampled nearest or filtered).
+// renderer must have taken the way the case expects (copied, sampled nearest or filtered). Each
+// case draws two frames, with the cheaper pixels and then without.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -226,18 +227,26 @@ TEST_F(CheapPixelsGpu, LargeScaledOpaqueQuadsAreDrawnOnceAndCopied) {
     };
     const Quad scaled = placed(10, 20, 60, 70, 0, 0, 20, 14, 20, 14);
     const std::vector<Case> cases = {
-        {"scaled, first drawn", &opaque, scaled, {1, 0, 0, 1}},
+        {"scaled, seen once", &opaque, scaled, {0, 0, 1}},
+        {"the same again, kept", &opaque, scaled, {1, 0, 0, 1}},
         {"the same again, copied only", &opaque, scaled, {1, 0, 0, 0}},
-        {"another picture in the same place", &other, scaled, {1, 0, 0, 1}},
-        {"moved, drawn again", &opaque, placed(11, 20, 60, 70, 0, 0, 20, 14, 20, 14), {1, 0, 0, 1}},
+        {"another picture in the same place", &other, scaled, {0, 0, 1}},
+        {"that again", &other, scaled, {1, 0, 0, 1}},
+        {"moved", &opaque, placed(11, 20, 60, 70, 0, 0, 20, 14, 20, 14), {0, 0, 1}},
+        {"moved again", &opaque, placed(12, 20, 60, 70, 0, 0, 20, 14, 20, 14), {0, 0, 1}},
         {"an opaque part of a picture",
          &atlas,
          placed(0, 30, 48, 48, 8, 6, 8, 8, 40, 30),
-         {1, 0, 0, 1}},
+         {0, 0, 1}},
         {"up to the opaque part's edge",
          &atlas,
          placed(0, 30, 60, 48, 5, 4, 20, 16, 40, 30),
          {0, 0, 1}},
+        {"the opaque part, too late to keep",
+         &atlas,
+         placed(0, 30, 48, 48, 8, 6, 8, 8, 40, 30),
+         {0, 0, 1}},
+        {"that again", &atlas, placed(0, 30, 48, 48, 8, 6, 8, 8, 40, 30), {1, 0, 0, 1}},
         {"a soft part", &atlas, placed(0, 30, 64, 48, 0, 6, 16, 8, 40, 30), {0, 0, 1}},
         {"too small to keep", &opaque, placed(10, 20, 40, 28, 0, 0, 20, 14, 20, 14), {0, 0, 1}},
         {"tinted",
