@@ -374,7 +374,7 @@ TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int widt
     }
     TexturePtr t = adopt(name, width, height, tex, fbo);
     t->flippedY = true;
-    targetTextures_[fbo] = tex;
+    targetTextures_[fbo] = {tex, width, height};
     return t;
 }
 
@@ -766,7 +766,16 @@ uint32_t GLRenderBackend::targetTexture() const {
     if (offscreenFramebuffer_ && target.framebuffer == offscreenFramebuffer_)
         return offscreenTexture_;
     auto it = targetTextures_.find(target.framebuffer);
-    return it == targetTextures_.end() ? 0 : it->second;
+    return it == targetTextures_.end() ? 0 : it->second.name;
+}
+
+PixelRect GLRenderBackend::targetBounds() const {
+    const RenderTargetState& target = currentTarget();
+    if (offscreenFramebuffer_ && target.framebuffer == offscreenFramebuffer_)
+        return {0, 0, screen_.viewport[2], screen_.viewport[3]};
+    auto it = targetTextures_.find(target.framebuffer);
+    if (it == targetTextures_.end()) return {};
+    return {0, 0, it->second.width, it->second.height};
 }
 
 uint32_t GLRenderBackend::pictureFramebuffer(const Texture& picture) {
@@ -848,10 +857,11 @@ bool GLRenderBackend::copyPixels(uint32_t readFramebuffer, const TexelPlacement&
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, destination);
     boundTexture_ = destination;
-    // What drawing would reach: the viewport, within the clip and the frame's damage (a copy
-    // knows no scissor).
+    // What drawing would reach: the viewport and the framebuffer, within the clip and the
+    // frame's damage (a copy knows no scissor, and refuses what lies outside the texture).
     PixelRect area = intersect(at.pixels, {target.viewport[0], target.viewport[1],
                                            target.viewport[2], target.viewport[3]});
+    area = intersect(area, targetBounds());
     if (!clips_.empty() && clips_.back().targetDepth == targets_.size())
         area = intersect(area, clips_.back().rect);
     auto copy = [&](const PixelRect& r) {

@@ -189,6 +189,7 @@ class GLRenderBackend : public RenderBackend {
     bool worthKeeping(const TexelPlacement& at) const;
     const OpaqueTexels* opaqueTexelsOf(const Texture& picture);
     uint32_t targetTexture() const;
+    PixelRect targetBounds() const;  // the pixels of the current target's texture
     void setNearest(uint32_t texture, bool nearest);
     void drawElements(int indexCount);
     bool screenDamaged() const { return damageOn_ && targets_.empty(); }
@@ -222,8 +223,12 @@ class GLRenderBackend : public RenderBackend {
 
     std::shared_ptr<Link> link_;
     std::unordered_map<uint32_t, Texture*> live_;  // by GL texture name
-    std::unordered_map<uint32_t, uint32_t>
-        targetTextures_;                          // render targets' textures by framebuffer
+    // Render targets' textures by framebuffer, with their size.
+    struct TargetTexture {
+        uint32_t name;
+        int width, height;
+    };
+    std::unordered_map<uint32_t, TargetTexture> targetTextures_;
     std::unordered_map<uint32_t, bool> nearest_;  // textures whose filter is set to nearest now
     // Drawings of large scaled opaque quads, kept to be copied while the same quad is drawn (and
     // quads seen once, with no picture yet).

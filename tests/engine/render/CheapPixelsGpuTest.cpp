@@ -192,6 +192,25 @@ TEST_F(CheapPixelsGpu, CopiesKeepToTheClipTheMaskTheDamageAndTheTarget) {
             {1, 1, 0});
     }
     {
+        SCOPED_TRACE("a target smaller than its viewport");
+        // As the touch test's one-pixel target: the screen's viewport over a 4 x 4 texture.
+        RenderTexturePtr target = RenderTexture::create(4, 4);
+        ASSERT_TRUE(target);
+        target->setKeepMatrix(true);
+        target->setVirtualViewport({0.f, 0.f}, {0.f, 0.f, float(kScreenW), float(kScreenH)},
+                                   {0.f, 0.f, float(kScreenW), float(kScreenH)});
+        expectSame(
+            [&](RenderQueue& q) {
+                background(q);
+                target->beginWithClear(q, 0.f, 0.f, 0.f, 0.f);
+                add(q, placed(1, 2, 40, 50, 0, 0, 40, 50, 40, 50));
+                target->end(q);
+                q.addQuad(target->texture().get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          quadFor({60, 90, 4, 4}, {255, 255, 255, 255}, true));
+            },
+            {1, 1, 0});
+    }
+    {
         SCOPED_TRACE("part of the screen redrawn");
         // The same frame before, then only two rectangles of the next one redrawn.
         auto damaged = [&](bool cheap) {
