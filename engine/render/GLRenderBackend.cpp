@@ -619,6 +619,18 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     }
     const Texture& texture = *batch.texture;
     const RenderTargetState& target = currentTarget();
+    const Quad& first = batch.quads[0];
+    if (batch.count == 1 && first.br.x == first.bl.x && first.tl.x == first.bl.x &&
+        first.tr.x == first.bl.x && first.br.y == first.bl.y && first.tl.y == first.bl.y &&
+        first.tr.y == first.bl.y) {
+        // A quad of no area readies a way of drawing before a scene needs it (the Director's):
+        // ready the way that samples nearest too.
+        paths_.filtered += 1;
+        paths_.nearest += 1;
+        drawQuads(kind, batch, 0, 1, false, batch.opaque);
+        drawQuads(kind, batch, 0, 1, true, batch.opaque);
+        return;
+    }
     // Copying ignores the colour mask; the clamp of a render target's texture is left to its
     // program.
     const uint32_t destination = targetTexture();

@@ -285,6 +285,22 @@ TEST_F(CheapPixelsGpu, LargeScaledOpaqueQuadsAreDrawnOnceAndCopied) {
     }
 }
 
+// The Director readies a scene's ways of drawing with quads of no area before it shows: each is
+// drawn filtered and nearest, so neither way is first made when the scene's first frame needs it.
+TEST_F(CheapPixelsGpu, AQuadOfNoAreaReadiesBothWaysOfSampling) {
+    TexturePtr opaque = picture(20, 14, true);
+    GLRenderBackend::PixelPaths paths;
+    frame(
+        [&](RenderQueue& q) {
+            q.addQuad(opaque.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                      placed(11, 17, 0, 0, 0, 0, 20, 14, 20, 14));
+        },
+        true, &paths);
+    EXPECT_EQ(backend().stats().drawCalls, 2u);
+    EXPECT_EQ(paths.nearest, 1u);
+    EXPECT_EQ(paths.filtered, 1u);
+}
+
 TEST_F(CheapPixelsGpu, AWindowsFramebufferIsDrawnNotCopied) {
     TexturePtr opaque = picture(20, 14, true);
     backend().setWindowSize(kScreenW, kScreenH);
