@@ -634,8 +634,11 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     // Copying ignores the colour mask; the clamp of a render target's texture is left to its
     // program.
     const uint32_t destination = targetTexture();
+    // Into the offscreen screen only: copies into render targets made LeakSanitizer's tracer
+    // crash at the exit of a test process that copied into a fresh target (Mesa 22.3), and the
+    // scenes' large pictures land on the screen.
     const bool mayCopy = kind == kTexturedProgram && mask_ == ColorMask{} && destination != 0 &&
-                         destination != texture.glName;
+                         destination == offscreenTexture_ && destination != texture.glName;
     // A large scaled quad in plain white that samples only opaque texels replaces what is under
     // it, as the quads of an opaque picture do: it may be kept and copied.
     const bool mayBeOpaque = !batch.opaque && mayCopy &&

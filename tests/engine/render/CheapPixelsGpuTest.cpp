@@ -189,7 +189,7 @@ TEST_F(CheapPixelsGpu, CopiesKeepToTheClipTheMaskTheDamageAndTheTarget) {
                 q.addQuad(target->texture().get(), ShaderKind::Textured, BlendFunc::premultiplied(),
                           quadFor({50, 80, 48, 40}, {255, 255, 255, 255}, true));
             },
-            {1, 1, 0});
+            {0, 2, 0});
     }
     {
         SCOPED_TRACE("a target smaller than its viewport");
@@ -208,7 +208,7 @@ TEST_F(CheapPixelsGpu, CopiesKeepToTheClipTheMaskTheDamageAndTheTarget) {
                 q.addQuad(target->texture().get(), ShaderKind::Textured, BlendFunc::premultiplied(),
                           quadFor({60, 90, 4, 4}, {255, 255, 255, 255}, true));
             },
-            {1, 1, 0});
+            {0, 2, 0});
     }
     {
         SCOPED_TRACE("part of the screen redrawn");
