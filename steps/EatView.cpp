@@ -53,13 +53,17 @@ const PieceRow kPieces[] = {
 };
 
 // A picture the game wrote into the writable folder, read fresh from the disk: the same name
-// holds another picture on every visit, so it never goes through the texture cache. It is
-// uploaded when first drawn (a run that draws no frame never shows the photo).
+// holds another picture on every visit, so it never stays in the texture cache. It is
+// uploaded when first drawn (a run that draws no frame never shows the photo), and with the
+// cache's background decoding a worker decodes it, not the frame that builds the scene.
 qe::TexturePtr loadWrittenPicture(const std::string& name) {
     std::string path = qe::FileSystem::shared().writablePath(name);
+    if (path.empty()) return nullptr;
+    auto* cache = dynamic_cast<qe::TextureCache*>(&qe::Director::instance().textureSource());
+    if (cache && cache->decodeAhead()) return cache->loadUncached(name, path);
     qe::Image image;
     std::string error;
-    if (path.empty() || !qe::loadPngFile(path, image, &error)) return nullptr;
+    if (!qe::loadPngFile(path, image, &error)) return nullptr;
     return qe::TextureCache::createTextureWhenUsed(name, std::move(image));
 }
 
@@ -69,12 +73,17 @@ EatView::EatView() : StepScene("EatView") {}
 EatView::~EatView() = default;
 
 std::shared_ptr<qe::Scene> EatView::createScene() {
-    return makeScene<EatView>("EatView");
+    auto scene = makeScene<EatView>("EatView");
+    // The canvas is filled in a frame before the scene shows (a loading screen's wait), or just
+    // before it enters: not in the frame that builds it.
+    if (EatView* view = sceneLayer<EatView>(scene.get()))
+        scene->addDrawAhead([view](qe::RenderQueue& queue) { view->fillCanvas(queue); });
+    return scene;
 }
 
 bool EatView::buildContent() {
     addLevelPieces();
-    fillCanvas();
+    makeCanvas();
     if (!canvas_) return false;
 
     auto brush = qe::Sprite::create("CloseNormal1.png");
@@ -104,36 +113,52 @@ void EatView::addLevelPieces() {
     }
 }
 
-void EatView::fillCanvas() {
+void EatView::makeCanvas() {
     auto canvas = qe::RenderTexture::create(int(visibleSize_.width), int(visibleSize_.height));
     if (!canvas) return;
     canvas->setPosition(design(384, 512));
     canvas_ = canvas.get();
     addChild(canvas, kCanvasZ);
 
-    const std::string name = numbered("screenshot%d.png", SNAP);
-    if (qe::TexturePtr picture = loadWrittenPicture(name)) {
+    pictureName_ = numbered("screenshot%d.png", SNAP);
+    if (qe::TexturePtr picture = loadWrittenPicture(pictureName_)) {
         auto source = qe::Sprite::create(picture);
         source->setPosition(design(384, 512));
         pictureSource_ = source.get();
         addChild(std::move(source), kHiddenZ);
-        canvas_->begin();
-        pictureSource_->visit();
-        canvas_->end();
         decoratedPictureShown_ = true;
     } else {
-        // The data folder lost the picture between the scenes: the child still gets a candy.
-        qe::logf(qe::LogLevel::Warn,
-                 "eating: decorated picture %s is missing; showing the plain candy", name.c_str());
-        auto holder = qe::Node::create();
-        LevelCandy plain =
-            DecorationView::addLevelCandy(holder.get(), {SCALE_RATIO_X, SCALE_RATIO_Y});
-        if (LEVEL == 4 && plain.back) plain.back->setTexture(numbered("D_U_4_%d.png", View4Stick));
-        canvas_->begin();
-        holder->visit();
-        canvas_->end();
-        decoratedPictureShown_ = false;
+        warnPlainCandy();
     }
+}
+
+void EatView::warnPlainCandy() {
+    // The data folder lost the picture between the scenes: the child still gets a candy.
+    qe::logf(qe::LogLevel::Warn, "eating: decorated picture %s is missing; showing the plain candy",
+             pictureName_.c_str());
+    decoratedPictureShown_ = false;
+}
+
+void EatView::fillCanvas(qe::RenderQueue& queue) {
+    if (!canvas_ || canvasFilled_) return;
+    canvasFilled_ = true;
+    if (pictureSource_) {
+        pictureSource_->texture()->ensurePixels();
+        if (!pictureSource_->texture()->placeholder) {
+            canvas_->begin(queue);
+            pictureSource_->visit(queue, qe::Affine::identity());
+            canvas_->end(queue);
+            return;
+        }
+        // Its header read, its pixels did not.
+        warnPlainCandy();
+    }
+    auto holder = qe::Node::create();
+    LevelCandy plain = DecorationView::addLevelCandy(holder.get(), {SCALE_RATIO_X, SCALE_RATIO_Y});
+    if (LEVEL == 4 && plain.back) plain.back->setTexture(numbered("D_U_4_%d.png", View4Stick));
+    canvas_->begin(queue);
+    holder->visit(queue, qe::Affine::identity());
+    canvas_->end(queue);
 }
 
 void EatView::addButtons() {

@@ -16,6 +16,7 @@
 #include "toolkit/StepScene.h"
 
 namespace qe {
+class RenderQueue;
 class RenderTexture;
 class Scene;
 class Sprite;
@@ -68,7 +69,11 @@ class EatView : public StepScene {
 
   private:
     void addLevelPieces();
-    void fillCanvas();
+    void makeCanvas();
+    // Queues the decorated picture (or the plain candy when it cannot be read) into the canvas;
+    // once.
+    void fillCanvas(qe::RenderQueue& queue);
+    void warnPlainCandy();
     void addButtons();
     void photoTouch(qe::Vec2 p);
     void share();
@@ -96,4 +101,6 @@ class EatView : public StepScene {
     bool eatingAllowed_ = false;
     int bites_ = 0;
     bool decoratedPictureShown_ = false;
+    bool canvasFilled_ = false;
+    std::string pictureName_;
 };

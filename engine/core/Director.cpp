@@ -52,7 +52,14 @@ Director::~Director() {
 
 void Director::enterScene(Scene* s) {
     stirred_ = true;
-    if (s && !s->isRunning()) s->onEnter();
+    if (!s) return;
+    // What the readying frames did not get to is drawn now, before the scene's first frame.
+    while (s->drawAheadPending()) {
+        RenderQueue now;
+        s->runDrawAhead(now);
+        backend_->execute(now);
+    }
+    if (!s->isRunning()) s->onEnter();
 }
 
 void Director::exitScene(Scene* s) {
@@ -359,6 +366,8 @@ void Director::queueReadying() {
     if (known && toReady_.empty()) return;
     // Visiting decodes what is not decoded yet: wait until the background has done it.
     if (textureSource_->picturesPending()) return;
+    // Its own drawing ahead first, one a frame: drawing into a target compiles code too.
+    if (next->runDrawAhead(queue_)) return;
     if (!known) {
         readying_ = next->weak_from_this();
         toReady_.clear();

@@ -16,6 +16,18 @@ Scene::~Scene() {
     removeAllChildren(true);
 }
 
+void Scene::addDrawAhead(std::function<void(RenderQueue&)> draw) {
+    if (draw) drawAhead_.push_back(std::move(draw));
+}
+
+bool Scene::runDrawAhead(RenderQueue& queue) {
+    if (drawAhead_.empty()) return false;
+    auto draw = std::move(drawAhead_.front());
+    drawAhead_.erase(drawAhead_.begin());
+    draw(queue);
+    return true;
+}
+
 std::shared_ptr<Scene> Scene::create() {
     return std::make_shared<Scene>();
 }

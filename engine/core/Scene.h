@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,14 @@ class Scene : public Node {
     // itself.
     bool lastStepIdle() const { return idle_; }
 
+    // Drawing a scene does once before it first shows (filling a render target of its own),
+    // kept out of its build: the Director runs these for the scene it readies (one a frame,
+    // once no picture is pending) and runs whatever is left just before the scene enters.
+    void addDrawAhead(std::function<void(RenderQueue&)> draw);
+    bool drawAheadPending() const { return !drawAhead_.empty(); }
+    // Queues the oldest drawing into `queue` and forgets it; false when none was left.
+    bool runDrawAhead(RenderQueue& queue);
+
   private:
     friend class Node;
     void addActing(Node* n);
@@ -46,6 +55,7 @@ class Scene : public Node {
     std::vector<Node*> acting_;
     std::vector<Node*> updating_;
     bool idle_ = false;
+    std::vector<std::function<void(RenderQueue&)>> drawAhead_;
     bool actingHoles_ = false;
     bool updatingHoles_ = false;
 };

@@ -169,19 +169,33 @@ TexturePtr TextureCache::load(const std::string& fileName) {
                      printable(path).c_str(), printable(picture.error).c_str());
         }
     } else {
-        texture = emptyTexture(fileName, width, height);
-        PictureDecoder::JobPtr job;
-        if (decodeAhead_) {
-            if (!decoder_) decoder_ = std::make_unique<PictureDecoder>();
-            job = decoder_->submit(path);
-            ahead_.emplace_back(texture, job);
-        }
-        texture->pixelSource = std::make_shared<FilePixels>(path, std::move(job));
+        texture = decodeLater(fileName, path, width, height);
     }
     if (!texture) texture = makePlaceholder(fileName);
     // Placeholders are cached too, so a missing name costs one lookup, not a disk access a frame.
     textures_[fileName] = texture;
     return texture;
+}
+
+TexturePtr TextureCache::decodeLater(const std::string& name, const std::string& path, int width,
+                                     int height) {
+    TexturePtr texture = emptyTexture(name, width, height);
+    PictureDecoder::JobPtr job;
+    if (decodeAhead_) {
+        if (!decoder_) decoder_ = std::make_unique<PictureDecoder>();
+        job = decoder_->submit(path);
+        ahead_.emplace_back(texture, job);
+    }
+    texture->pixelSource = std::make_shared<FilePixels>(path, std::move(job));
+    return texture;
+}
+
+TexturePtr TextureCache::loadUncached(const std::string& name, const std::string& path) {
+    int width = 0, height = 0;
+    if (path.empty() || !SizeOnlyTextureSource::readPngSize(path, width, height) || width > 8192 ||
+        height > 8192)
+        return nullptr;
+    return decodeLater(name, path, width, height);
 }
 
 void TextureCache::setDecodeAhead(bool on) {

@@ -95,6 +95,10 @@ class TextureCache : public TextureSource {
     // reads back, such as screenshots, change under the same name). A missing or broken file
     // gives a placeholder and a warning. Without a renderer the texture carries only its size.
     static TexturePtr loadFileUncached(const std::string& path);
+    // The same, decoded like load()'s pictures (in the background when decoding ahead, else
+    // when first drawn), under the name `name`; null, with nothing logged, when the file is not
+    // there or its header does not read. Pixels that fail to decode give a placeholder.
+    TexturePtr loadUncached(const std::string& name, const std::string& path);
 
     // The one place where a picture's decoded pixels arrive: its mask is kept and the pixels
     // go to the GPU. `picture` failed to decode: a placeholder of the texture's size instead.
@@ -102,6 +106,9 @@ class TextureCache : public TextureSource {
 
   private:
     TexturePtr makePlaceholder(const std::string& name);
+    // A texture of that size whose pixels come from `path` when first needed, queued for the
+    // background decode when decoding ahead.
+    TexturePtr decodeLater(const std::string& name, const std::string& path, int width, int height);
 
     Resolver resolver_;
     std::map<std::string, TexturePtr> textures_;
