@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
@@ -533,4 +534,81 @@ TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
     }
     EXPECT_EQ(readied, 2u);
     EXPECT_EQ(Director::instance().readiedDrawStates(), 10u);
+}
+
+// A scene's drawing ahead (filling a target of its own) runs in the frames before it shows:
+// one a frame, after the frame's own quads and before any of its ways is readied, not while
+// pictures are pending; whatever is left runs as it enters, before its first frame; none twice.
+TEST(DirectorStack, DrawingAheadRunsOneAFrameInTheWaitAndTheRestAsTheSceneEnters) {
+    struct Case {
+        const char* what;
+        int framesFree;  // frames with no picture pending before the switch
+        int inTheWait;   // drawings that run in those frames
+    };
+    const Case cases[] = {{"a long wait", 6, 3}, {"a short wait", 2, 2}, {"all pending", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDriver drv;
+        auto source = std::make_shared<PendingSource>();
+        Director::instance().setTextureSource(source);
+        auto now = Scene::create();
+        now->addChild(LayerColor::create({255, 0, 0, 255}));
+        drv.run(now);
+        drv.step();
+
+        auto next = Scene::create();
+        next->addChild(Sprite::create("pot-a.png"));
+        int frame = 0;
+        struct Ran {
+            int frame = -1;
+            int times = 0;
+            bool sceneRunning = false;
+        };
+        std::vector<Ran> ran(3);
+        for (int i = 0; i < 3; ++i) {
+            next->addDrawAhead([&, i](RenderQueue& queue) {
+                ran[i].frame = frame;
+                ++ran[i].times;
+                ran[i].sceneRunning = next->isRunning();
+                Quad q;
+                const Color4B mark{0, 0, uint8_t(i + 1), 255};
+                q.bl = {0, 0, mark, 0, 1};
+                q.br = {10, 0, mark, 1, 1};
+                q.tl = {0, 10, mark, 0, 0};
+                q.tr = {10, 10, mark, 1, 0};
+                queue.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), q);
+            });
+        }
+        Director::instance().setUpcomingScene(next);
+        source->pending = true;
+        drv.step(3);
+        for (const Ran& r : ran) EXPECT_EQ(r.times, 0) << "drawn while pictures were pending";
+
+        source->pending = false;
+        for (frame = 1; frame <= c.framesFree; ++frame) {
+            drv.step();
+            const auto& quads = drv.backend().lastFrameQuads();
+            ASSERT_GE(quads.size(), 1u);
+            EXPECT_EQ(quads[0].bl.color, (Color4B{255, 0, 0, 255})) << "the frame's own first";
+            if (frame <= 3) {
+                ASSERT_EQ(quads.size(), 2u) << "one drawing and no readied way, frame " << frame;
+                EXPECT_EQ(quads[1].bl.color, (Color4B{0, 0, uint8_t(frame), 255}));
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ran[i].frame, i < c.inTheWait ? i + 1 : -1) << "drawing " << i;
+
+        frame = 100;
+        Director::instance().replaceScene(next, 0);
+        EXPECT_FALSE(next->drawAheadPending());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ran[i].times, 1) << "drawing " << i;
+            if (i >= c.inTheWait) {
+                EXPECT_EQ(ran[i].frame, 100) << "drawing " << i << " as the scene enters";
+                EXPECT_FALSE(ran[i].sceneRunning) << "before the scene entered";
+            }
+        }
+        drv.step(3);
+        for (const Ran& r : ran) EXPECT_EQ(r.times, 1);
+    }
 }
