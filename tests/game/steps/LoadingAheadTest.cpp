@@ -10,7 +10,13 @@
 
 #include "FinishingGpu.h"
 #include "app/LoadingScreen.h"
+#include "app/Globals.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderTexture.h"
+#include "steps/EatView.h"
+#include "toolkit/SceneFactory.h"
 
 namespace {
 
@@ -72,6 +78,46 @@ TEST_F(LoadingAhead, NextScenesPicturesAreDecodedAndUploadedBeforeTheSwitch) {
         EXPECT_EQ(running(), c.scene);
         EXPECT_EQ(director().runningScene(), next.get()) << "another scene than the one built";
     }
+}
+
+// The eating scene built ahead: the frame that builds it does not decode the decorated picture
+// (it is still waiting for the workers) nor fill the canvas; before the switch the canvas shows
+// the picture, with nothing left to draw as the scene enters.
+TEST_F(LoadingAhead, EatingScenesPictureIsDecodedAndDrawnInTheWaitNotInItsBuild) {
+    const qe::Color4B picture{40, 160, 220, 255};
+    qe::Image image(768, 1024);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 768; ++x) image.setPixel(x, y, picture);
+    ASSERT_TRUE(qe::savePngFile(data().file("screenshot3.png"), image));
+    LEVEL = 1;
+    SNAP = 3;
+    RScene = 3;  // eating
+    driver().run(LoadingScreen::createScene());
+    LoadingScreen* loading = layer<LoadingScreen>();
+    ASSERT_NE(loading, nullptr);
+    while (!loading->nextScene()) driver().step();
+    const std::shared_ptr<qe::Scene> next = loading->nextScene();
+    EatView* eat = sceneLayer<EatView>(next.get());
+    ASSERT_NE(eat, nullptr);
+    ASSERT_NE(eat->canvas(), nullptr);
+    qe::TexturePtr decorated;
+    for (const auto& child : eat->children())
+        if (auto* sprite = dynamic_cast<const qe::Sprite*>(child.get()))
+            if (sprite->texture() && sprite->texture()->name == "screenshot3.png")
+                decorated = sprite->texture();
+    ASSERT_NE(decorated, nullptr);
+    EXPECT_FALSE(decorated->decoded()) << "decoded in the frame that built the scene";
+    EXPECT_TRUE(next->drawAheadPending()) << "the canvas filled in the frame that built it";
+    EXPECT_EQ(gpu().textures->find("screenshot3.png"), nullptr) << "kept in the cache";
+
+    waitUntil(LoadingScreen::kRouteAt - 0.1);
+    ASSERT_EQ(running(), "LoadingScreen");
+    EXPECT_TRUE(decorated->decoded());
+    EXPECT_FALSE(next->drawAheadPending()) << "left for the scene's first frame";
+    EXPECT_EQ(eat->canvas()->readPixel(384, 512), picture);
+    EXPECT_TRUE(eat->decoratedPictureShown());
+    waitUntil(LoadingScreen::kRouteAt + 0.1);
+    EXPECT_EQ(director().runningScene(), next.get());
 }
 
 }  // namespace
