@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FinishingGpu.h"
-#include "app/LoadingScreen.h"
 #include "app/Globals.h"
+#include "app/LoadingScreen.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/Image.h"
