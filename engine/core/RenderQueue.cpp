@@ -225,23 +225,33 @@ void trim(Quad& q, const Box& from, const Box& to) {
 
 }  // namespace
 
-size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
+namespace {
+
+// Where each command of a queue runs: on the screen (no target pushed), unclipped there, under the
+// full colour mask; and which commands on the screen read or clear it.
+struct CommandPlaces {
+    std::vector<uint8_t> onScreen, plain, barrier, fullMask;
+};
+
+// False when a pop has nothing pushed: the queue does not start a frame.
+bool placeCommands(const std::vector<RenderCommand>& commands, CommandPlaces& at) {
     using K = RenderCommand::Kind;
-    const size_t n = commands_.size();
-    // Where each command runs: on the screen (no target pushed), unclipped there, under the
-    // full colour mask. A pop with nothing pushed means the queue does not start a frame.
-    std::vector<uint8_t> onScreen(n, 0), hides(n, 0), barrier(n, 0);
+    const size_t n = commands.size();
+    at.onScreen.assign(n, 0);
+    at.plain.assign(n, 0);
+    at.barrier.assign(n, 0);
+    at.fullMask.assign(n, 0);
     size_t depth = 0, screenClips = 0;
     std::vector<size_t> clipDepths;
     ColorMask mask;
     for (size_t c = 0; c < n; ++c) {
-        const RenderCommand& cmd = commands_[c];
+        const RenderCommand& cmd = commands[c];
         switch (cmd.kind) {
             case K::PushTarget:
                 ++depth;
                 break;
             case K::PopTarget:
-                if (depth == 0) return 0;
+                if (depth == 0) return false;
                 --depth;
                 break;
             case K::PushClip:
@@ -249,7 +259,7 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                 if (depth == 0) ++screenClips;
                 break;
             case K::PopClip:
-                if (clipDepths.empty()) return 0;
+                if (clipDepths.empty()) return false;
                 if (clipDepths.back() == 0) --screenClips;
                 clipDepths.pop_back();
                 break;
@@ -258,14 +268,26 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                 break;
             case K::Clear:
             case K::ReadPixels:
-                barrier[c] = depth == 0;
+                at.barrier[c] = depth == 0;
                 break;
             case K::Quads:
                 break;
         }
-        onScreen[c] = depth == 0;
-        hides[c] = depth == 0 && screenClips == 0 && mask == ColorMask{};
+        at.onScreen[c] = depth == 0;
+        at.fullMask[c] = mask == ColorMask{};
+        at.plain[c] = depth == 0 && screenClips == 0 && at.fullMask[c];
     }
+    return true;
+}
+
+}  // namespace
+
+size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
+    using K = RenderCommand::Kind;
+    const size_t n = commands_.size();
+    CommandPlaces at;
+    if (!placeCommands(commands_, at)) return 0;
+    const std::vector<uint8_t>&onScreen = at.onScreen, &hides = at.plain, &barrier = at.barrier;
 
     // Quads of a render target that a later command draws into: its coverage then is not
     // what they show.
@@ -430,47 +452,16 @@ bool axisRectangle(const Quad& q) {
 size_t RenderQueue::foldVeils(Size screen, size_t firstCommand, const Color4F* base) {
     using K = RenderCommand::Kind;
     const size_t n = commands_.size();
-    // As in cullHidden: where each command runs. A quad is foldable into when it is drawn on
-    // the screen under the full mask with a blend a colour map can follow.
-    std::vector<uint8_t> onScreen(n, 0), plain(n, 0), barrier(n, 0), fullMask(n, 0);
-    size_t depth = 0, screenClips = 0;
-    std::vector<size_t> clipDepths;
-    ColorMask mask;
+    // A quad is foldable into when it is drawn on the screen under the full mask with a blend a
+    // colour map can follow.
+    CommandPlaces at;
+    if (!placeCommands(commands_, at)) return 0;
+    const std::vector<uint8_t>&onScreen = at.onScreen, &plain = at.plain, &barrier = at.barrier,
+          &fullMask = at.fullMask;
     bool anyVeil = false;
-    for (size_t c = 0; c < n; ++c) {
+    for (size_t c = firstCommand; c < n; ++c) {
         const RenderCommand& cmd = commands_[c];
-        switch (cmd.kind) {
-            case K::PushTarget:
-                ++depth;
-                break;
-            case K::PopTarget:
-                if (depth == 0) return 0;
-                --depth;
-                break;
-            case K::PushClip:
-                clipDepths.push_back(depth);
-                if (depth == 0) ++screenClips;
-                break;
-            case K::PopClip:
-                if (clipDepths.empty()) return 0;
-                if (clipDepths.back() == 0) --screenClips;
-                clipDepths.pop_back();
-                break;
-            case K::SetColorMask:
-                mask = cmd.mask;
-                break;
-            case K::Clear:
-            case K::ReadPixels:
-                barrier[c] = depth == 0;
-                break;
-            case K::Quads:
-                break;
-        }
-        onScreen[c] = depth == 0;
-        fullMask[c] = mask == ColorMask{};
-        plain[c] = depth == 0 && screenClips == 0 && fullMask[c];
-        if (cmd.kind == K::Quads && plain[c] && c >= firstCommand &&
-            cmd.quads.blend == BlendFunc::premultiplied())
+        if (cmd.kind == K::Quads && plain[c] && cmd.quads.blend == BlendFunc::premultiplied())
             anyVeil = true;
     }
     if (!anyVeil) return 0;
