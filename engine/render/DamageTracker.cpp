@@ -360,6 +360,22 @@ int64_t mergeCost(const PixelRect& a, const PixelRect& b) {
     return area(unite(a, b)) - area(a) - area(b);
 }
 
+// The two rectangles whose box adds the fewest pixels (the first such pair).
+std::pair<size_t, size_t> cheapestPair(const std::vector<PixelRect>& rects) {
+    size_t bestI = 0, bestJ = 1;
+    int64_t bestCost = -1;
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            int64_t cost = mergeCost(rects[i], rects[j]);
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                bestI = i;
+                bestJ = j;
+            }
+        }
+    return {bestI, bestJ};
+}
+
 // Overlapping rectangles become their bounding box until none overlap, then the pairs whose
 // bounding box adds least merge: fewer pieces than splitting, more pixels.
 std::vector<PixelRect> mergeByBounds(std::vector<PixelRect> rects, size_t maxRects) {
@@ -377,17 +393,7 @@ std::vector<PixelRect> mergeByBounds(std::vector<PixelRect> rects, size_t maxRec
                     }
         }
         if (rects.size() <= maxRects) return rects;
-        size_t bestI = 0, bestJ = 1;
-        int64_t bestCost = -1;
-        for (size_t i = 0; i < rects.size(); ++i)
-            for (size_t j = i + 1; j < rects.size(); ++j) {
-                int64_t cost = mergeCost(rects[i], rects[j]);
-                if (bestCost < 0 || cost < bestCost) {
-                    bestCost = cost;
-                    bestI = i;
-                    bestJ = j;
-                }
-            }
+        const auto [bestI, bestJ] = cheapestPair(rects);
         rects[bestI] = unite(rects[bestI], rects[bestJ]);
         rects.erase(rects.begin() + std::ptrdiff_t(bestJ));
     }
@@ -415,17 +421,7 @@ std::vector<PixelRect> mergeRects(std::vector<PixelRect> rects, size_t maxRects)
     // so the splitting gives up after a while for the plain merge.
     for (size_t step = 0; out.size() > maxRects; ++step) {
         if (step > 4 * rects.size() + 16) return mergeByBounds(std::move(out), maxRects);
-        size_t bestI = 0, bestJ = 1;
-        int64_t bestCost = -1;
-        for (size_t i = 0; i < out.size(); ++i)
-            for (size_t j = i + 1; j < out.size(); ++j) {
-                int64_t cost = mergeCost(out[i], out[j]);
-                if (bestCost < 0 || cost < bestCost) {
-                    bestCost = cost;
-                    bestI = i;
-                    bestJ = j;
-                }
-            }
+        const auto [bestI, bestJ] = cheapestPair(out);
         const PixelRect box = unite(out[bestI], out[bestJ]);
         rest.clear();
         for (size_t k = 0; k < out.size(); ++k)
