@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -84,8 +85,11 @@ class HostDesktop : public testing::Test {
 
         argvLog = root / "viewer-argv";
         viewer = root / "viewer";
-        // One record per run: the argument count, then each argument, NUL-terminated.
-        writeScript(viewer, "printf '%s\\0' \"$#\" \"$@\" >> '" + argvLog.string() + "'\n");
+        // One file per run, as the viewers of several shares run at once: the argument count,
+        // then each argument, NUL-terminated.
+        writeScript(viewer, "mkdir -p '" + argvLog.string() +
+                                "'\nprintf '%s\\0' \"$#\" \"$@\" > '" + argvLog.string() +
+                                "/run-'$$\n");
         options.viewer = viewer.string();
         options.log = [this](LogLevel level, const std::string& line) {
             (level == LogLevel::Warning ? warnings : debugs).push_back(line);
@@ -112,24 +116,27 @@ class HostDesktop : public testing::Test {
         }
     }
 
-    // The argument lists the viewer was run with, one per run.
+    // The argument lists the viewer was run with, one per run, sorted: viewers started together
+    // finish in any order.
     std::vector<std::vector<std::string>> viewerRuns() const {
         std::vector<std::vector<std::string>> runs;
-        std::string log = readFile(argvLog);
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < log.size(); ++i) {
-            if (log[i] == '\0') {
-                fields.push_back(log.substr(start, i - start));
-                start = i + 1;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(argvLog, ec)) {
+            std::string log = readFile(entry.path());
+            std::vector<std::string> fields;
+            std::size_t start = 0;
+            for (std::size_t i = 0; i < log.size(); ++i) {
+                if (log[i] == '\0') {
+                    fields.push_back(log.substr(start, i - start));
+                    start = i + 1;
+                }
             }
+            if (fields.empty()) continue;
+            std::size_t n = std::stoul(fields[0]);
+            runs.emplace_back(fields.begin() + 1,
+                              fields.begin() + 1 + std::min(n, fields.size() - 1));
         }
-        for (std::size_t i = 0; i < fields.size();) {
-            std::size_t n = std::stoul(fields[i++]);
-            std::vector<std::string> run(fields.begin() + i, fields.begin() + i + n);
-            i += n;
-            runs.push_back(run);
-        }
+        std::sort(runs.begin(), runs.end());
         return runs;
     }
 
