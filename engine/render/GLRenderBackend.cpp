@@ -610,10 +610,9 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
     // Render targets are the only textures that can hold colour over zero alpha.
     if (kind == kTexturedProgram && batch.texture->flippedY && batch.texture->premultiplied)
         kind = kClampedProgram;
-    // Colour-mapped quads are drawn as asked: a copy or a kept drawing would skip the map.
     const bool mapped = !batch.map.identity();
     if (mapped) kind += kMapped;
-    if (kind == kSolidProgram || mapped || !cheapPixels_) {
+    if (kind % kMapped == kSolidProgram || !cheapPixels_) {
         drawQuads(kind, batch, 0, batch.count, false, batch.opaque);
         return;
     }
@@ -629,6 +628,24 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
         paths_.nearest += 1;
         drawQuads(kind, batch, 0, 1, false, batch.opaque);
         drawQuads(kind, batch, 0, 1, true, batch.opaque);
+        return;
+    }
+    if (mapped) {
+        // A copy or a kept drawing would skip the map; sampling the nearest texel where it is
+        // the same texel keeps it.
+        size_t start = 0;
+        bool exact = true;
+        for (size_t i = 0; i <= batch.count; ++i) {
+            const bool here = i < batch.count && texelPlacement(batch.quads[i], texture.pixelWidth,
+                                                                texture.pixelHeight, target)
+                                                     .exact;
+            if (i > start && (i == batch.count || here != exact)) {
+                (exact ? paths_.nearest : paths_.filtered) += i - start;
+                drawQuads(kind, batch, start, i - start, exact, batch.opaque);
+                start = i;
+            }
+            exact = here;
+        }
         return;
     }
     // Copying ignores the colour mask; the clamp of a render target's texture is left to its

@@ -113,8 +113,15 @@ TEST_F(CheapPixelsGpu, EachQuadTakesItsWayAndKeepsItsPixels) {
         const TexturePtr* texture;
         Quad quad;
         Paths paths;
+        ColorMap map = {};  // a veil folded into the quad
     };
     const Color4B tint{200, 180, 255, 255}, half{128, 128, 128, 128};
+    // What a veil of dark purple at alpha 140 makes of what is under it.
+    ColorMap veiled;
+    veiled.scale = 1.f - 140 / 255.f;
+    veiled.add[0] = 14 / 255.f;
+    veiled.add[1] = 7 / 255.f;
+    veiled.add[2] = 17 / 255.f;
     const std::vector<Case> cases = {
         {"opaque, whole pixels", &opaque, placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14), {1, 0, 0}},
         {"part of the picture", &opaque, placed(30, 40, 9, 6, 5, 3, 9, 6, 20, 14), {1, 0, 0}},
@@ -134,6 +141,27 @@ TEST_F(CheapPixelsGpu, EachQuadTakesItsWayAndKeepsItsPixels) {
          &opaque,
          turnedRight(placed(11, 17, 14, 20, 0, 0, 20, 14, 20, 14)),
          {0, 0, 1}},
+        // A map is drawn, never copied; it is sampled nearest where that is the same texel.
+        {"veiled opaque, whole pixels",
+         &opaque,
+         placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14),
+         {0, 1, 0},
+         veiled},
+        {"veiled soft picture",
+         &soft,
+         placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14),
+         {0, 1, 0},
+         veiled},
+        {"veiled, twice the size",
+         &opaque,
+         placed(11, 17, 40, 28, 0, 0, 20, 14, 20, 14),
+         {0, 0, 1},
+         veiled},
+        {"veiled, half a texel over",
+         &soft,
+         placed(11, 17, 19, 14, 0.5f, 0, 19, 14, 20, 14),
+         {0, 0, 1},
+         veiled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +169,7 @@ TEST_F(CheapPixelsGpu, EachQuadTakesItsWayAndKeepsItsPixels) {
             [&](RenderQueue& q) {
                 background(q);
                 q.addQuad(c.texture->get(), ShaderKind::Textured, BlendFunc::premultiplied(),
-                          c.quad);
+                          c.quad, c.map);
             },
             c.paths);
     }
