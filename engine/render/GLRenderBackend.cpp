@@ -523,13 +523,13 @@ void GLRenderBackend::execute(RenderQueue& queue) {
                 const Quad* first = &quads[q.firstQuad];
                 if (pending_.count > 0 && pending_.texture == q.texture &&
                     pending_.shader == q.shader && pending_.blend == q.blend &&
-                    pending_.map == q.map && pending_.quads + pending_.count == first) {
+                    pending_.map == q.map && pending_.opaque == q.opaque &&
+                    pending_.quads + pending_.count == first) {
                     pending_.count += q.quadCount;
-                    pending_.opaque = pending_.opaque && q.opaque;
                     break;
                 }
-                // Batch break: texture, shader, blend or colour map changed (or the quads are
-                // not adjacent).
+                // Batch break: texture, shader, blend, colour map or blending on or off changed
+                // (or the quads are not adjacent).
                 flush();
                 pending_.map = q.map;
                 pending_.texture = q.texture;
@@ -628,24 +628,18 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
         paths_.nearest += 1;
         drawQuads(kind, batch, 0, 1, false, batch.opaque);
         drawQuads(kind, batch, 0, 1, true, batch.opaque);
+        if (mapped && batch.opaque) {
+            // And the veil in one colour a copy of it may get (drawMapped).
+            Batch veil;
+            veil.shader = ShaderKind::Solid;
+            veil.quads = &first;
+            veil.count = 1;
+            drawQuads(kSolidProgram, veil, 0, 1, false, false);
+        }
         return;
     }
     if (mapped) {
-        // A copy or a kept drawing would skip the map; sampling the nearest texel where it is
-        // the same texel keeps it.
-        size_t start = 0;
-        bool exact = true;
-        for (size_t i = 0; i <= batch.count; ++i) {
-            const bool here = i < batch.count && texelPlacement(batch.quads[i], texture.pixelWidth,
-                                                                texture.pixelHeight, target)
-                                                     .exact;
-            if (i > start && (i == batch.count || here != exact)) {
-                (exact ? paths_.nearest : paths_.filtered) += i - start;
-                drawQuads(kind, batch, start, i - start, exact, batch.opaque);
-                start = i;
-            }
-            exact = here;
-        }
+        drawMapped(kind, batch);
         return;
     }
     // Copying ignores the colour mask; the clamp of a render target's texture is left to its
@@ -696,6 +690,62 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
             continue;
         }
         runExact = runExact && at.exact;
+    }
+    drawRun(batch.count);
+}
+
+void GLRenderBackend::drawMapped(int kind, const Batch& batch) {
+    const Texture& texture = *batch.texture;
+    const RenderTargetState& target = currentTarget();
+    // An opaque picture shown one texel to a pixel under a veil folded into it: copying it and
+    // drawing the veil over it in one colour costs less than sampling it through the map, and
+    // gives what the veil drawn as it was would have given. Into the offscreen screen only, as
+    // every copy.
+    const uint32_t destination = targetTexture();
+    const bool mayCopy = kind == kTexturedProgram + kMapped && batch.opaque &&
+                         mask_ == ColorMask{} && destination != 0 &&
+                         destination == offscreenTexture_ && destination != texture.glName;
+    Batch veil;
+    veil.shader = ShaderKind::Solid;
+    veil.blend = BlendFunc::premultiplied();
+    const ColorMap& m = batch.map;
+    auto level = [](float f) { return uint8_t(std::lround(std::clamp(f, 0.f, 1.f) * 255.f)); };
+    const Color4B colour{level(m.add[0]), level(m.add[1]), level(m.add[2]), level(1.f - m.scale)};
+    // Runs of quads drawn through the map, between the quads copied; a run samples nearest
+    // where that is the same texel.
+    size_t start = 0;
+    bool exact = true;
+    auto drawRun = [&](size_t end) {
+        if (end <= start) return;
+        (exact ? paths_.nearest : paths_.filtered) += end - start;
+        drawQuads(kind, batch, start, end - start, exact, batch.opaque);
+    };
+    for (size_t i = 0; i < batch.count; ++i) {
+        const Quad& q = batch.quads[i];
+        const TexelPlacement at =
+            texelPlacement(q, texture.pixelWidth, texture.pixelHeight, target);
+        if (mayCopy && at.exact && !at.mirroredX && isPlainWhite(q)) {
+            drawRun(i);
+            start = i + 1;
+            exact = true;
+            if (copyPixels(pictureFramebuffer(texture), at)) {
+                ++paths_.copied;
+                Quad over = q;
+                for (Vertex* v : {&over.bl, &over.br, &over.tl, &over.tr}) v->color = colour;
+                veil.quads = &over;
+                veil.count = 1;
+                drawQuads(kSolidProgram, veil, 0, 1, false, false);
+            } else {
+                ++paths_.nearest;
+                drawQuads(kind, batch, i, 1, true, batch.opaque);
+            }
+            continue;
+        }
+        if (i > start && at.exact != exact) {
+            drawRun(i);
+            start = i;
+        }
+        exact = at.exact;
     }
     drawRun(batch.count);
 }

@@ -186,6 +186,8 @@ class GLRenderBackend : public RenderBackend {
     uint32_t pictureFramebuffer(const Texture& picture);
     bool copyPixels(uint32_t readFramebuffer, const TexelPlacement& at);
     bool copyKept(int program, const Batch& batch, size_t index, const TexelPlacement& at);
+    // A batch under a colour map (a folded veil).
+    void drawMapped(int kind, const Batch& batch);
     bool worthKeeping(const TexelPlacement& at) const;
     const OpaqueTexels* opaqueTexelsOf(const Texture& picture);
     uint32_t targetTexture() const;

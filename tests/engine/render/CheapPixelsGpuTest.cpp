@@ -4,6 +4,8 @@
 // case draws two frames, with the cheaper pixels and then without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,10 +143,10 @@ TEST_F(CheapPixelsGpu, EachQuadTakesItsWayAndKeepsItsPixels) {
          &opaque,
          turnedRight(placed(11, 17, 14, 20, 0, 0, 20, 14, 20, 14)),
          {0, 0, 1}},
-        // A map is drawn, never copied; it is sampled nearest where that is the same texel.
-        {"veiled opaque, whole pixels",
+        // Under a map it is sampled nearest where that is the same texel (copies are below).
+        {"veiled opaque, mirrored",
          &opaque,
-         placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14),
+         placed(11, 17, 20, 14, 20, 0, -20, 14, 20, 14),
          {0, 1, 0},
          veiled},
         {"veiled soft picture",
@@ -172,6 +174,86 @@ TEST_F(CheapPixelsGpu, EachQuadTakesItsWayAndKeepsItsPixels) {
                           c.quad, c.map);
             },
             c.paths);
+    }
+}
+
+// An opaque picture under a folded veil, one texel to a pixel, is copied and the veil drawn over
+// it in one colour: the bytes of the veil drawn as it is (one veil of whole levels), or within
+// rounding of them (veils over veils, whose map is no whole level). Elsewhere the map is drawn.
+TEST_F(CheapPixelsGpu, AnOpaquePictureUnderAVeilIsCopiedThenVeiled) {
+    TexturePtr opaque = picture(20, 14, true), soft = picture(20, 14, false);
+    const Color4B dark{14, 7, 17, 140}, light{60, 60, 50, 60};
+    auto mapOf = [](Color4B v) {
+        ColorMap m;
+        m.scale = 1.f - v.a / 255.f;
+        for (int k = 0; k < 3; ++k) m.add[k] = (&v.r)[k] / 255.f;
+        return m;
+    };
+    struct Case {
+        const char* name;
+        const TexturePtr* texture;
+        Quad quad;
+        std::vector<Color4B> veils;  // drawn over it in this order
+        Paths paths;
+        int tolerance;  // levels a channel may differ from the veils drawn as they are
+    };
+    const Quad whole = placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14);
+    const std::vector<Case> cases = {
+        {"whole pixels", &opaque, whole, {dark}, {1, 0, 0}, 0},
+        {"upside down",
+         &opaque,
+         placed(11, 17, 20, 14, 0, 14, 20, -14, 20, 14),
+         {dark},
+         {1, 0, 0},
+         0},
+        {"two veils", &opaque, whole, {dark, light}, {1, 0, 0}, 1},
+        {"mirrored", &opaque, placed(11, 17, 20, 14, 20, 0, -20, 14, 20, 14), {dark}, {0, 1, 0}, 1},
+        {"tinted",
+         &opaque,
+         placed(11, 17, 20, 14, 0, 0, 20, 14, 20, 14, {200, 180, 255, 255}),
+         {dark},
+         {0, 1, 0},
+         1},
+        {"soft picture", &soft, whole, {dark}, {0, 1, 0}, 1},
+        {"twice the size",
+         &opaque,
+         placed(11, 17, 40, 28, 0, 0, 20, 14, 20, 14),
+         {dark},
+         {0, 0, 1},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GLRenderBackend::PixelPaths paths;
+        // Folded, the map is on the background too.
+        Image folded = frame(
+            [&](RenderQueue& q) {
+                ColorMap m;
+                for (Color4B v : c.veils) m = mapOf(v).after(m);
+                q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                          quadFor({0, 0, float(kScreenW), float(kScreenH)}, {40, 90, 160, 255}), m);
+                q.addQuad(c.texture->get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          c.quad, m);
+            },
+            true, &paths);
+        Image drawn = frame(
+            [&](RenderQueue& q) {
+                background(q);
+                q.addQuad(c.texture->get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          c.quad);
+                for (Color4B v : c.veils)
+                    q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                              quadFor({0, 0, float(kScreenW), float(kScreenH)}, v));
+            },
+            false);
+        EXPECT_EQ(paths.copied, c.paths.copied);
+        EXPECT_EQ(paths.nearest, c.paths.nearest);
+        EXPECT_EQ(paths.filtered, c.paths.filtered);
+        ASSERT_EQ(folded.rgba.size(), drawn.rgba.size());
+        int worst = 0;
+        for (size_t i = 0; i < folded.rgba.size(); ++i)
+            worst = std::max(worst, std::abs(int(folded.rgba[i]) - int(drawn.rgba[i])));
+        EXPECT_LE(worst, c.tolerance);
     }
 }
 
