@@ -306,6 +306,14 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
     // Quads drawn as the pieces round a cover; a cover must hide a sixteenth of one for that.
     std::unordered_map<size_t, std::vector<Quad>> pieces;
     constexpr double kSplitWorthIt = 16;
+    // Translucent quads drawn as their own opaque part and the rim round it; the part must be
+    // a sixty-fourth of the screen or more, as the split costs a draw call.
+    struct OwnSplit {
+        std::vector<Quad> rim;
+        Quad middle;
+    };
+    std::unordered_map<size_t, OwnSplit> ownSplits;
+    constexpr double kOwnPartWorthIt = 64;
     const Box screenBox{0, 0, screen.width, screen.height};
     size_t culled = 0;
     for (size_t c = n; c-- > 0;) {
@@ -366,6 +374,27 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                     }
                     ++culled;  // its middle
                 }
+                // A translucent picture with a large opaque part of its own: that part is
+                // drawn apart, replacing what is under it (blending off, or copied where it
+                // shows its texels one to a pixel), and the rest round it blended as before.
+                const Box own{std::max(opaquePart.x0, t.x0), std::max(opaquePart.y0, t.y0),
+                              std::min(opaquePart.x1, t.x1), std::min(opaquePart.y1, t.y1)};
+                if (!qc.opaque && !pieces.count(i) && !own.empty() &&
+                    own.area() * kOwnPartWorthIt >= screenBox.area()) {
+                    OwnSplit& split = ownSplits[i];
+                    const Box around[4] = {{t.x0, t.y0, t.x1, own.y0},
+                                           {t.x0, own.y1, t.x1, t.y1},
+                                           {t.x0, own.y0, own.x0, own.y1},
+                                           {own.x1, own.y0, t.x1, own.y1}};
+                    for (const Box& a : around) {
+                        if (a.empty()) continue;
+                        Quad piece = q;
+                        trim(piece, t, a);
+                        split.rim.push_back(piece);
+                    }
+                    split.middle = q;
+                    trim(split.middle, t, own);
+                }
             }
             if (!opaquePart.empty()) {
                 if (covers.size() < kMaxCovers) {
@@ -379,7 +408,7 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
             }
         }
     }
-    if (culled == 0) return 0;
+    if (culled == 0 && ownSplits.empty()) return 0;
 
     RenderQueue kept;
     kept.commands_.reserve(n);
@@ -409,8 +438,18 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                 ++i;
                 continue;
             }
+            auto own = ownSplits.find(i);
+            if (own != ownSplits.end()) {
+                kept.appendQuads(qc, cmd.keep, own->second.rim.data(), own->second.rim.size(),
+                                 qc.opaque, !fresh);
+                // A command of its own, which nothing after it extends: it stays opaque.
+                kept.appendQuads(qc, cmd.keep, &own->second.middle, 1, true, false);
+                fresh = true;
+                ++i;
+                continue;
+            }
             size_t j = i;
-            while (j < end && !dropped[j] && !pieces.count(j)) ++j;
+            while (j < end && !dropped[j] && !pieces.count(j) && !ownSplits.count(j)) ++j;
             kept.appendQuads(qc, cmd.keep, &quads_[i], j - i, qc.opaque, !fresh);
             fresh = false;
             i = j;

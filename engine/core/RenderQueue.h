@@ -199,8 +199,10 @@ class RenderQueue {
     // quad leaves of it where that is a rectangle. Only an unclipped, unturned and unflipped
     // quad at full opacity, with the normal blend and under the full colour mask, of a solid
     // colour or of a picture's opaque rectangle, hides anything; nothing is hidden across a
-    // read-back or a clear of the screen, nor inside render targets. Returns the quads left
-    // out. Commands before `firstCommand` are kept as they are (and stay that many).
+    // read-back or a clear of the screen, nor inside render targets. A translucent quad whose
+    // own opaque part (as such a quad's) is a sixty-fourth of the screen or more is drawn as
+    // that part, in a command of its own marked opaque, and the rest round it. Returns the
+    // quads left out. Commands before `firstCommand` are kept as they are (and stay that many).
     size_t cullHidden(Size screen, size_t firstCommand = 0);
 
     // Folds veils into what lies under them instead of drawing them, for a queue that starts a

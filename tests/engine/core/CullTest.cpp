@@ -286,15 +286,20 @@ TEST(RenderCull, WhatHidesAQuadAndWhatDoesNot) {
                       c.cover);
         if (c.setup == CoverInTarget) queue.popTarget();
         if (c.setup == CoverClipped) queue.popClip();
-        const size_t before = queue.quads().size();
         const size_t culled = queue.cullHidden(kScreen);
         EXPECT_EQ(culled, c.hidden ? 1u : 0u) << c.what;
-        EXPECT_EQ(queue.quads().size(), before - culled) << c.what;
-        bool underLeft = false;
-        for (const RenderCommand& cmd : queue.commands())
-            if (cmd.kind == RenderCommand::Kind::Quads && cmd.quads.texture == fx.translucent.get())
-                underLeft = true;
-        EXPECT_EQ(underLeft, !c.hidden) << c.what;
+        // The cover may come back as its own opaque part and the rest round it: count the
+        // quads of the one under (within its square) alone.
+        size_t underQuads = 0;
+        for (const RenderCommand& cmd : queue.commands()) {
+            if (cmd.kind != RenderCommand::Kind::Quads || cmd.quads.texture != fx.translucent.get())
+                continue;
+            for (size_t i = 0; i < cmd.quads.quadCount; ++i) {
+                const Quad& q = queue.quads()[cmd.quads.firstQuad + i];
+                underQuads += q.bl.x >= 100 && q.tr.x <= 200 && q.bl.y >= 100 && q.tr.y <= 200;
+            }
+        }
+        EXPECT_EQ(underQuads, c.hidden ? 0u : 1u) << c.what;
     }
 }
 
@@ -325,7 +330,8 @@ TEST(RenderCull, TrimsWhatIsPartlyCovered) {
     queue.addQuad(fx.frame.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
                   rect(0, 0, 768, 1024));
     EXPECT_EQ(queue.cullHidden(kScreen), 0u);
-    ASSERT_EQ(queue.quads().size(), 2u);
+    // The one under, then the frame as its transparent top and its opaque part.
+    ASSERT_EQ(queue.quads().size(), 3u);
     const Quad& q = queue.quads()[0];
     const float cut = 59.f / 100.f * 1024.f;
     EXPECT_NEAR(q.bl.y, cut, 1e-3);
@@ -652,3 +658,140 @@ TEST(RenderCull, PiecesRoundACoverInside) {
         EXPECT_DOUBLE_EQ(area, 768.0 * 1024 - (split ? side * side : 0)) << side;
     }
 }
+
+namespace {
+
+struct Area {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return !(x1 > x0) || !(y1 > y0); }
+};
+
+// A translucent picture with a large opaque part of its own is drawn as that part (a command of
+// its own, with blending off) and the rest round it (blended); everything else stays whole.
+TEST(RenderCull, ATranslucentPictureSplitsRoundItsOwnOpaquePart) {
+    Pixels p(100, 100, 0);
+    p.alpha(10, 10, 90, 90, 255);  // an opaque middle in a transparent rim
+    TexturePtr panel = picture(p);
+    Pixels b(100, 100, 255);
+    b.alpha(0, 0, 100, 30, 100);  // soft top rows, opaque below to the picture's edge
+    TexturePtr bottom = picture(b);
+    TexturePtr back = picture(Pixels(16, 16, 255));
+    Fixture fx;
+    ColorMap dimmed;
+    dimmed.scale = 0.5f;
+    enum Setup { Plain, Clipped, Masked, InTarget, Mapped };
+    struct Case {
+        const char* what;
+        const Texture* texture;
+        BlendFunc blend;
+        Quad quad;
+        Setup setup;
+        size_t rim;   // quads round the opaque part; no split when the part is none
+        Area middle;  // the opaque part drawn apart (empty: no split)
+    };
+    auto flippedX = [](Quad q) {
+        std::swap(q.bl.u, q.br.u);
+        std::swap(q.tl.u, q.tr.u);
+        return q;
+    };
+    Quad turned = rect(100, 100, 500, 500);
+    turned.tl.x = 101;
+    const BlendFunc pm = BlendFunc::premultiplied();
+    // 4 pixels a texel; one texel in from the opaque texels 10..89: 11..89 -> 144..456.
+    const Area inPanel{144, 144, 456, 456};
+    const Case cases[] = {
+        {"large opaque part", panel.get(), pm, rect(100, 100, 500, 500), Plain, 4, inPanel},
+        {"straight blend", panel.get(), BlendFunc::straight(), rect(100, 100, 500, 500), Plain, 4,
+         inPanel},
+        {"under a folded veil", panel.get(), pm, rect(100, 100, 500, 500), Mapped, 4, inPanel},
+        // Rows 31..99 of 100 from the top, the picture's own bottom edge clamps.
+        {"opaque to its edge",
+         bottom.get(),
+         pm,
+         rect(0, 0, 768, 1024),
+         Plain,
+         1,
+         {0, 0, 768, 69.f / 100.f * 1024.f}},
+        {"part too small", panel.get(), pm, rect(100, 100, 200, 200), Plain, 0, {}},
+        {"translucent all over", fx.translucent.get(), pm, rect(100, 100, 500, 500), Plain, 0, {}},
+        {"wholly opaque", fx.opaque.get(), pm, rect(100, 100, 500, 500), Plain, 0, {}},
+        {"partial opacity", panel.get(), pm, rect(100, 100, 500, 500, 254), Plain, 0, {}},
+        {"additive", panel.get(), BlendFunc::additive(), rect(100, 100, 500, 500), Plain, 0, {}},
+        {"turned", panel.get(), pm, turned, Plain, 0, {}},
+        {"flipped", panel.get(), pm, flippedX(rect(100, 100, 500, 500)), Plain, 0, {}},
+        {"clipped", panel.get(), pm, rect(100, 100, 500, 500), Clipped, 0, {}},
+        {"under a colour mask", panel.get(), pm, rect(100, 100, 500, 500), Masked, 0, {}},
+        {"inside a render target", panel.get(), pm, rect(100, 100, 500, 500), InTarget, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderQueue q;
+        q.addQuad(back.get(), ShaderKind::Textured, pm, rect(0, 0, 768, 1024));
+        if (c.setup == Clipped) q.pushClip(Rect(0, 0, 768, 1024));
+        if (c.setup == Masked) q.setColorMask(true, true, true, false);
+        if (c.setup == InTarget) q.pushTarget({}, nullptr);
+        q.addQuad(c.texture, ShaderKind::Textured, c.blend, c.quad,
+                  c.setup == Mapped ? dimmed : ColorMap{});
+        if (c.setup == InTarget) q.popTarget();
+        if (c.setup == Masked) q.setColorMask(true, true, true, true);
+        if (c.setup == Clipped) q.popClip();
+        q.cullHidden(kScreen);
+        std::vector<const RenderCommand*> own;
+        double area = 0;  // of its quads: no pixel drawn twice or left out
+        for (const RenderCommand& cmd : q.commands()) {
+            if (cmd.kind != RenderCommand::Kind::Quads || cmd.quads.texture != c.texture) continue;
+            own.push_back(&cmd);
+            for (size_t i = 0; i < cmd.quads.quadCount; ++i)
+                area += clippedQuadArea(q.quads()[cmd.quads.firstQuad + i], kScreen);
+        }
+        EXPECT_NEAR(area, clippedQuadArea(c.quad, kScreen), 1e-2);
+        if (c.middle.empty()) {
+            ASSERT_EQ(own.size(), 1u);
+            EXPECT_EQ(own[0]->quads.quadCount, 1u);
+            continue;
+        }
+        ASSERT_EQ(own.size(), 2u);
+        EXPECT_FALSE(own[0]->quads.opaque);
+        EXPECT_EQ(own[0]->quads.quadCount, c.rim);
+        ASSERT_TRUE(own[1]->quads.opaque);
+        ASSERT_EQ(own[1]->quads.quadCount, 1u);
+        for (const RenderCommand* cmd : own)
+            EXPECT_EQ(cmd->quads.map, c.setup == Mapped ? dimmed : ColorMap{});
+        const Quad& m = q.quads()[own[1]->quads.firstQuad];
+        EXPECT_NEAR(m.bl.x, c.middle.x0, 1e-3);
+        EXPECT_NEAR(m.bl.y, c.middle.y0, 1e-3);
+        EXPECT_NEAR(m.tr.x, c.middle.x1, 1e-3);
+        EXPECT_NEAR(m.tr.y, c.middle.y1, 1e-3);
+        // Its texture coordinates follow: the same texel under each corner as before.
+        auto u = [&](float x) { return (x - c.quad.bl.x) / (c.quad.br.x - c.quad.bl.x); };
+        auto v = [&](float y) { return 1.f - (y - c.quad.bl.y) / (c.quad.tl.y - c.quad.bl.y); };
+        EXPECT_NEAR(m.bl.u, u(m.bl.x), 1e-5);
+        EXPECT_NEAR(m.tr.u, u(m.tr.x), 1e-5);
+        EXPECT_NEAR(m.bl.v, v(m.bl.y), 1e-5);
+        EXPECT_NEAR(m.tr.v, v(m.tr.y), 1e-5);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The opaque part drawn apart stays a command of its own when the same picture comes next.
+TEST(RenderCull, AnOwnOpaquePartIsNotExtendedByTheNextQuad) {
+    Pixels p(100, 100, 0);
+    p.alpha(10, 10, 90, 90, 255);
+    TexturePtr panel = picture(p);
+    RenderQueue q;
+    q.addQuad(panel.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+              rect(100, 100, 500, 500));
+    q.addQuad(panel.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+              rect(600, 600, 650, 650));  // too small to split
+    q.cullHidden(kScreen);
+    ASSERT_EQ(q.commands().size(), 3u);
+    EXPECT_FALSE(q.commands()[0].quads.opaque);
+    EXPECT_TRUE(q.commands()[1].quads.opaque);
+    EXPECT_EQ(q.commands()[1].quads.quadCount, 1u);
+    EXPECT_FALSE(q.commands()[2].quads.opaque);
+}
+
+}  // namespace

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "GpuTestContext.h"
+#include "QuadHelpers.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/TextureCache.h"
@@ -113,6 +115,77 @@ TEST_F(FoldGpu, FoldedVeilsGiveTheScreenDrawnOnes) {
         EXPECT_LE(worst, kTolerance) << c.what << ": " << differ << " channels differ";
         RecordProperty(c.what, worst);
     }
+}
+
+// A dimmed screen with a panel over it, as the exit popup draws, through the folding and culling
+// the Director does and the renderer's cheaper ways (the background copied and veiled in one
+// colour, the panel's opaque middle copied, the rest sampled nearest or filtered), against the
+// same sprites drawn as they are, every quad filtered.
+TEST_F(FoldGpu, ADimmedScreenWithAPanelGivesTheScreenDrawnAsItIs) {
+    backend().endFrame();
+    ASSERT_TRUE(backend().createOffscreenScreen(kScreenW, kScreenH));
+    backend().setDesignSize({float(kScreenW), float(kScreenH)});
+    TexturePtr back = picture(kScreenW, kScreenH, [](int x, int y) {
+        return Color4B{uint8_t(x * 2), uint8_t(y * 2), uint8_t(200 - x), 255};
+    });
+    TexturePtr dim = picture(4, 4, [](int, int) { return Color4B{14, 7, 17, 140}; });
+    // Transparent round an opaque middle, with a soft edge between.
+    auto panelOf = [](int w, int h) {
+        return picture(w, h, [w, h](int x, int y) {
+            const int in = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            const uint8_t a = in < 3 ? 0 : in == 3 ? 120 : 255;
+            const auto level = [a](int v) { return uint8_t(v * a / 255); };
+            return Color4B{level(250 - x * 3), level(120 + y * 2), level(60 + (x + y) % 9 * 10), a};
+        });
+    };
+    TexturePtr panel = panelOf(60, 40), button = panelOf(20, 12);
+    ASSERT_TRUE(dim->coverage.uniform);
+    ASSERT_FALSE(panel->coverage.solid.empty());
+
+    for (bool fading : {false, true}) {
+        SCOPED_TRACE(fading ? "under a fade" : "steady");
+        auto draw = [&](bool cheap) {
+            backend().setCheapPixels(cheap);
+            backend().beginFrame();
+            RenderQueue q;
+            sprite(back, 48, 64, 1, 1)->visit(q, Affine::identity());
+            sprite(dim, 48, 64, 24, 32)->visit(q, Affine::identity());
+            sprite(panel, 48, 60, 1, 1)->visit(q, Affine::identity());  // a texel to a pixel
+            sprite(button, 30, 95, 1.5f, 1.5f)->visit(q, Affine::identity());
+            if (fading)
+                q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                          quadFor({0, 0, float(kScreenW), float(kScreenH)}, {0, 0, 0, 100}));
+            size_t folded = 0;
+            if (cheap) {
+                const Color4F base{0, 0, 0, 1};
+                folded = q.foldVeils({float(kScreenW), float(kScreenH)}, 0, &base);
+                q.cullHidden({float(kScreenW), float(kScreenH)});
+            }
+            backend().execute(q);
+            const GLRenderBackend::PixelPaths paths = backend().pixelPaths();
+            Image screen = backend().readScreen();
+            backend().endFrame();
+            return std::make_tuple(screen, folded, paths);
+        };
+        auto [plain, none, plainPaths] = draw(false);
+        auto [cheap, folded, paths] = draw(true);
+        EXPECT_EQ(folded, fading ? 2u : 1u);
+        // The background copied in the pieces round the panel's middle, and that middle.
+        EXPECT_EQ(paths.copied, 5u);    // the four pieces round the panel's middle, and it
+        EXPECT_EQ(paths.nearest, 4u);   // the panel's soft rim
+        EXPECT_EQ(paths.filtered, 1u);  // the scaled button
+        ASSERT_EQ(plain.rgba.size(), cheap.rgba.size());
+        int worst = 0, differ = 0;
+        for (size_t i = 0; i < plain.rgba.size(); ++i) {
+            if (i % 4 == 3) continue;  // the screen's alpha is not shown
+            const int d = std::abs(int(plain.rgba[i]) - int(cheap.rgba[i]));
+            worst = std::max(worst, d);
+            differ += d != 0;
+        }
+        EXPECT_LE(worst, kTolerance) << differ << " channels differ";
+        RecordProperty(fading ? "worst under a fade" : "worst steady", worst);
+    }
+    backend().setCheapPixels(true);
 }
 
 }  // namespace
