@@ -201,6 +201,9 @@ class SdlTextures {
         Entry& e = textures_[t];
         e.width = t->pixelWidth;
         e.height = t->pixelHeight;
+        // Pictures our renderer never drew (hidden, covered) are decoded on first use: the naive
+        // side draws every sprite, so it needs them all.
+        t->ensurePixels();
         if (!readTexture(*t, e.pixels)) std::fprintf(stderr, "cannot read %s\n", t->name.c_str());
     }
     void upload(SDL_Renderer* r) {
