@@ -21,6 +21,7 @@
 #include "engine/core/Random.h"
 #include "engine/desktop/Application.h"
 #include "engine/desktop/AssetFolders.h"
+#include "engine/desktop/DriverCache.h"
 #include "engine/desktop/FrameRecorder.h"
 #include "engine/desktop/HeadlessRuntime.h"
 #include "engine/desktop/Options.h"
@@ -382,15 +383,6 @@ std::string findAssets(const Options& options, const ProgramInfo& program, const
     return found;
 }
 
-// Mesa keeps a shader cache in the user's cache folder. A headless run writes nothing outside
-// its --data folder, so it turns the cache off unless the user chose a cache setting.
-void keepDriverCacheOff() {
-    for (const char* name : {"MESA_SHADER_CACHE_DISABLE", "MESA_SHADER_CACHE_DIR",
-                             "MESA_GLSL_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR"})
-        if (std::getenv(name)) return;
-    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-}
-
 // Mesa's software rasteriser (llvmpipe) starts a thread per core and hands each frame to all
 // of them. A window redraws only the few pixels a frame changes, and for so little work the
 // threads spend more waiting on one another than drawing: the main menu took twice the CPU with
@@ -450,6 +442,10 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
 
     // Window runs own their context, renderer and textures here; headless runs get all three
     // from HeadlessRuntime.
+    // Mesa keeps a shader cache in the user's cache folder. A headless run writes nothing outside
+    // its data folder: it reads the build's cache and writes into a folder of its own there
+    // (engine/desktop/DriverCache.h), or has none, unless the user chose a cache setting.
+    DriverCache driverCache;
     HeadlessRuntime headless;
     Window window;
     std::shared_ptr<GLRenderBackend> windowBackend;
@@ -461,8 +457,11 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     const UnwatchedRun unwatched = unwatchedRunFor(options);
     if (!options.headless) keepRasteriserThreadsFew();
     if (options.headless) {
-        keepDriverCacheOff();
         if (unwatched.quickShaderCompile) ::setenv("GALLIVM_PERF", "nopt", 0);
+        driverCache.setUp(
+            true,
+            shippedDriverCacheFolder(programFolder(argc > 0 ? argv[0] : nullptr), program.buildDir),
+            files.writableFolder());
         keepRecentPictures(unwatched.recentPictureBytes);
         if (headless.create(kDesignWidth, kDesignHeight)) {
             gl = &headless.renderer();
@@ -615,6 +614,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     engine.shutdownThrough(ServiceStage::Renderer);
     windowBackend.reset();
     headless.destroy();
+    driverCache.finish();
     keepRecentPictures(0);
     Audio::instance().close();
     window.close();
