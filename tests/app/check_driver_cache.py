@@ -3,13 +3,17 @@
 missing, empty or damaged cache changes nothing but the time (the same output, pictures and
 frames), a good one spares the compiles, and a user's own Mesa cache setting wins.
 
-    check_driver_cache.py PROGRAM ASSETS [--counter LIBRARY]
+    check_driver_cache.py PROGRAM ASSETS [--counter LIBRARY] [--built FOLDER]
 
 The home, cache and temporary folders of every run point into a fresh folder that must stay
 empty. A good cache is made first by a run with Mesa's own cache in a folder of the test's. With
 --counter (a library preloaded to count llvmpipe's compiles, not under the sanitizers) the good
 cache must leave no fragment shader to compile (llvmpipe does not cache its triangle set-up code,
 and Mesa 22.3 keys one of its vertex shader variants on bytes that differ from run to run).
+With --built (the build's own cache, which the program in the build folder finds by itself) and
+the counter, a run with no cache chosen must compile no fragment shader either, when the build's
+databases are for this driver id (Mesa's id counts the CPUs the process may use: a run pinned to
+fewer cores than the build's has another, and that part is skipped).
 """
 
 import argparse
@@ -86,7 +90,8 @@ def make_cache(runner, folder):
     os.makedirs(folder)
     for root, _, names in os.walk(mesa):
         if "foz_cache_idx.foz" in names:
-            name = os.path.basename(os.path.dirname(root))
+            # named as the build names them: <driver>-<driver id>
+            name = os.path.basename(root) + "-" + os.path.basename(os.path.dirname(root))
             shutil.copy(os.path.join(root, "foz_cache.foz"), os.path.join(folder, name + ".foz"))
             shutil.copy(os.path.join(root, "foz_cache_idx.foz"),
                         os.path.join(folder, name + "_idx.foz"))
@@ -115,6 +120,7 @@ def main():
     ap.add_argument("program")
     ap.add_argument("assets")
     ap.add_argument("--counter")
+    ap.add_argument("--built")
     a = ap.parse_args()
     work = tempfile.mkdtemp(prefix="driver-cache-check.")
     runner = Runner(os.path.abspath(a.program), os.path.abspath(a.assets), work, a.counter)
@@ -164,6 +170,19 @@ def main():
     runner.run(FAST, {"MESA_SHADER_CACHE_DIR": user, "QUILLAMON_DRIVER_CACHE": good})
     if not files_of(user):
         problems.append("the user's MESA_SHADER_CACHE_DIR was not used")
+
+    # The build's own cache, found by the program in its build folder without being named.
+    if a.built and a.counter:
+        ids = lambda folder: sorted(n for n in os.listdir(folder) if n.endswith("_idx.foz"))
+        if ids(a.built) != ids(good):
+            print(f"the build's cache {ids(a.built)} is not for these driver ids {ids(good)}: "
+                  "not checked")
+        else:
+            for args in (FAST, WATCHED):
+                compiles = runner.run(args, {}, frames=args is WATCHED)[3]
+                fragment = [c for c in compiles if c.startswith("fs")]
+                if fragment:
+                    problems.append(f"with the build's cache, {args} compiled {fragment}")
 
     if problems:
         print("\n".join(problems))
