@@ -44,8 +44,9 @@ class HeadlessContext {
 // frames; kept loaded, nothing is reported. HeadlessContext::create calls it; harmless to repeat.
 void keepGlDriverLoaded();
 
-// Sets the GL attributes every window of the game uses: RGBA8, depth 24, stencil 8, double
-// buffered, OpenGL ES 2 profile. Call after SDL_Init(SDL_INIT_VIDEO), before creating the window.
+// Sets the GL attributes every window of the game uses: RGBA8, no depth or stencil buffer,
+// double buffered, OpenGL ES 2 profile. Call after SDL_Init(SDL_INIT_VIDEO), before creating the
+// window.
 void setSdlGlAttributes();
 
 // A GL ES 2 context for an SDL window made with SDL_WINDOW_OPENGL. The window's own (default)

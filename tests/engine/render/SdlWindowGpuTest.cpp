@@ -28,13 +28,18 @@ TEST(GpuSdlWindow, ContextOnAWindowDrawsIntoItsFramebuffer) {
         context.drawableSize(w, h);
         EXPECT_EQ(w, 120);
         EXPECT_EQ(h, 160);
-        int profile = 0, major = 0, alpha = 0;
+        int profile = 0, major = 0, alpha = 0, depth = -1, stencil = -1;
         SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
         SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
         SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+        SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
         EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_ES);
         EXPECT_EQ(major, 2);
         EXPECT_EQ(alpha, 8);
+        // Nothing is drawn with them, and the software rasteriser is slower with them there.
+        EXPECT_EQ(depth, 0);
+        EXPECT_EQ(stencil, 0);
 
         GLRenderBackend backend;
         std::string error;
