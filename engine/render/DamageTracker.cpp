@@ -18,6 +18,8 @@ struct DamageTracker::Item {
     bool clipped = false;
     bool isClear = false;
     bool changed = false;  // its texture's pixels changed: never matches
+    // The pixels it surely fills with opaque pixels, whatever was under them (empty for most).
+    PixelRect fills;
     PixelRect clip;
     Color4F clearColor;
     Quad quad{};
@@ -144,6 +146,21 @@ float screenY(const RenderTargetState& t, float y) {
            (y * t.projection.sy + t.projection.ty + 1.f) * 0.5f * float(t.viewport[3]);
 }
 
+// The pixels whose centres lie inside the design rectangle (x0, y0)-(x1, y1), a hair inside
+// (whatever the rasteriser's rule for a centre on an edge).
+PixelRect centresWithin(const RenderTargetState& t, float x0, float y0, float x1, float y1) {
+    constexpr float eps = 1e-3f;
+    const float ax = std::min(screenX(t, x0), screenX(t, x1)),
+                bx = std::max(screenX(t, x0), screenX(t, x1));
+    const float ay = std::min(screenY(t, y0), screenY(t, y1)),
+                by = std::max(screenY(t, y0), screenY(t, y1));
+    // Pixel x holds its centre x + 0.5 inside when ax < x + 0.5 < bx.
+    const int left = int(std::floor(ax + eps - 0.5f)) + 1, right = int(std::ceil(bx - eps - 0.5f));
+    const int bottom = int(std::floor(ay + eps - 0.5f)) + 1, top = int(std::ceil(by - eps - 0.5f));
+    if (right <= left || top <= bottom) return {};
+    return {left, bottom, right - left, top - bottom};
+}
+
 // Pixel bounds of the screen quads, clips and clears of a queue, in order.
 void collect(const RenderQueue& queue, const RenderTargetState& screen,
              const ChangedTextures& changed, std::vector<Item>& out) {
@@ -237,6 +254,9 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                         it.bounds[0] =
                             intersect(clipPixels({x0, y0, x1 - x0, y1 - y0}, screen), limit);
                         it.boundCount = 1;
+                        const bool drawn = q.shader == ShaderKind::Solid || base.glName != 0;
+                        if (q.opaque && drawn && mask == ColorMask{})
+                            it.fills = intersect(centresWithin(screen, x0, y0, x1, y1), limit);
                     } else {
                         // Corners in order around the quad: bl, br, tr, tl, in pixels.
                         float px[4], py[4];
@@ -256,6 +276,9 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
         }
     }
 }
+
+std::vector<PixelRect> opaqueBase(const std::vector<Item>& items,
+                                  const std::vector<PixelRect>& rects);
 
 }  // namespace
 
@@ -312,6 +335,7 @@ Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& 
     if (double(covered) > fullShare_ * double(area(whole))) return damage;
     damage.full = false;
     damage.rects = std::move(rects);
+    damage.opaqueBase = opaqueBase(items_, damage.rects);
     if (measure_) {
         damage.changedPixels = changedPixels;
         for (const Item& it : items_)
@@ -351,6 +375,30 @@ std::vector<PixelRect> disjoint(const std::vector<PixelRect>& rects) {
             if (pieces.empty()) break;
         }
         out.insert(out.end(), pieces.begin(), pieces.end());
+    }
+    return out;
+}
+
+// Those of `rects` whose every pixel the first items to reach it fill with opaque pixels: an
+// item that reaches pixels still uncovered and fills none of them (it blends, it is turned, it
+// clears) needs what was under it, the clear included.
+std::vector<PixelRect> opaqueBase(const std::vector<Item>& items,
+                                  const std::vector<PixelRect>& rects) {
+    std::vector<PixelRect> out, left, rest;
+    for (const PixelRect& r : rects) {
+        left.assign(1, r);
+        for (const Item& it : items) {
+            bool reaches = false;
+            for (int b = 0; b < it.boundCount && !reaches; ++b)
+                for (const PixelRect& p : left) reaches = reaches || overlap(it.bounds[b], p);
+            if (!reaches) continue;
+            if (emptyRect(it.fills)) break;
+            rest.clear();
+            for (const PixelRect& p : left) subtract(p, it.fills, rest);
+            left.swap(rest);
+            if (left.empty()) break;
+        }
+        if (left.empty()) out.push_back(r);
     }
     return out;
 }

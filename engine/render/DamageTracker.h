@@ -24,6 +24,10 @@ namespace qe {
 struct Damage {
     bool full = true;              // redraw everything (rects then holds the whole screen)
     std::vector<PixelRect> rects;  // pixels of the screen, disjoint
+    // Those of `rects` that the frame's first drawing there covers wholly with opaque quads
+    // (drawn with blending off, under the full colour mask): clearing them first changes no
+    // pixel, so the renderer leaves them uncleared.
+    std::vector<PixelRect> opaqueBase{};
     bool none() const { return !full && rects.empty(); }
     // Measured only when asked (DamageTracker::setMeasure), for frames drawn in part: the pixels
     // the changed quads touch (their bounds united, before any merging), and the pixels the

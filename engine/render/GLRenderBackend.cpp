@@ -458,12 +458,13 @@ void GLRenderBackend::beginFrame() {
     clips_.clear();
     applyTarget(screen_);
     applyColorMask({});
-    clearCurrent(clearColor_);
+    clearCurrent(clearColor_, true);
 }
 
 void GLRenderBackend::setFrameDamage(const Damage& damage) {
     damageOn_ = !damage.full;
     damage_ = damage.rects;
+    opaqueBase_ = damage.opaqueBase;  // read only while the screen is damaged
 }
 
 void GLRenderBackend::noteChange(std::vector<uint32_t>& names, uint32_t name) {
@@ -1068,16 +1069,20 @@ void GLRenderBackend::applyColorMask(ColorMask mask, bool force) {
     mask_ = mask;
 }
 
-void GLRenderBackend::clearCurrent(Color4F color) {
+void GLRenderBackend::clearCurrent(Color4F color, bool frameStart) {
     // The whole target, whatever the mask and clip in force.
     ColorMask mask = mask_;
     bool scissor = scissorOn_;
     applyColorMask({});
     glClearColor(color.r, color.g, color.b, color.a);
     if (screenDamaged()) {
-        // The screen's whole, as far as this frame draws it.
+        // The screen's whole, as far as this frame draws it; at the frame's start not where
+        // opaque quads replace every pixel first (a partial clear is a drawn quad in Mesa).
         setScissorTest(true);
         for (const PixelRect& r : damage_) {
+            if (frameStart &&
+                std::find(opaqueBase_.begin(), opaqueBase_.end(), r) != opaqueBase_.end())
+                continue;
             glScissor(r.x, r.y, r.width, r.height);
             glClear(GL_COLOR_BUFFER_BIT);
         }

@@ -178,7 +178,8 @@ class GLRenderBackend : public RenderBackend {
     void applyColorMask(ColorMask mask, bool force = false);
     void setScissorTest(bool on);
     void setBlending(bool on);
-    void clearCurrent(Color4F color);
+    // At the frame's start the frame's damage may leave some rectangles uncleared.
+    void clearCurrent(Color4F color, bool frameStart = false);
     void readInto(PixelRead& read);
     void drawBatch(const Batch& batch);
     void drawQuads(int program, const Batch& batch, size_t first, size_t count, bool nearest,
@@ -277,7 +278,8 @@ class GLRenderBackend : public RenderBackend {
 
     bool damageOn_ = false;
     std::vector<PixelRect> damage_;
-    std::vector<PixelRect> scissors_;  // the damaged rectangles the batch being drawn reaches
+    std::vector<PixelRect> opaqueBase_;  // of damage_, covered by opaque quads first
+    std::vector<PixelRect> scissors_;    // the damaged rectangles the batch being drawn reaches
     ChangedTextures changed_;
     bool collectChanges_ = false;
 };

@@ -269,6 +269,121 @@ TEST(DamageTracker, DirtyPixelsOfAChangedFrame) {
     }
 }
 
+// The rectangles a frame need not clear first: those whose pixels opaque quads fill before
+// anything else draws there. A translucent candy moves from pixels (10, 10)-(20, 20) to
+// (50, 12)-(60, 22), two rectangles; each case draws what lies under it.
+TEST(DamageTracker, RectanglesOpaqueQuadsFillFirstNeedNoClear) {
+    enum class Under { Opaque, Translucent, Turned, Picture, PictureNotOnGpu, Masked, Clipped };
+    struct Draw {
+        Under kind;
+        Rect rect{0.f, 0.f, 768.f, 1024.f};
+    };
+    struct OpaqueCase {
+        const char* name;
+        bool clearFirst;
+        std::vector<Draw> under;
+        std::vector<PixelRect> covered;  // of the two rectangles
+    };
+    const PixelRect first{10, 10, 10, 10}, second{50, 12, 10, 10};
+    const Rect left{0.f, 0.f, 384.f, 1024.f}, right{384.f, 0.f, 384.f, 1024.f};
+    // Through the second rectangle, at pixel 55.
+    const Rect toCut{0.f, 0.f, 440.f, 1024.f}, fromCut{440.f, 0.f, 328.f, 1024.f};
+    const std::vector<OpaqueCase> cases = {
+        {"nothing under", false, {}, {}},
+        {"an opaque colour", false, {{Under::Opaque}}, {first, second}},
+        {"an opaque picture", false, {{Under::Picture}}, {first, second}},
+        {"a picture not yet on the GPU draws nothing", false, {{Under::PictureNotOnGpu}}, {}},
+        {"a translucent colour", false, {{Under::Translucent}}, {}},
+        {"translucent before the opaque one",
+         false,
+         {{Under::Translucent, {0.f, 0.f, 200.f, 200.f}}, {Under::Opaque}},
+         {second}},
+        {"translucent after it", false, {{Under::Opaque}, {Under::Translucent}}, {first, second}},
+        {"turned", false, {{Under::Turned}}, {}},
+        {"under a colour mask", false, {{Under::Masked}}, {}},
+        {"a clear of the screen first", true, {{Under::Opaque}}, {}},
+        {"the left half", false, {{Under::Opaque, left}}, {first}},
+        {"two halves", false, {{Under::Opaque, left}, {Under::Opaque, right}}, {first, second}},
+        {"halves meeting inside a rectangle",
+         false,
+         {{Under::Opaque, toCut}, {Under::Opaque, fromCut}},
+         {first, second}},
+        {"clipped through a rectangle", false, {{Under::Clipped}}, {first}},
+        // Pixel 19's centre is at x = 19.5 pixels, 156 units: a quad to 164 holds it.
+        {"an edge past the last centre",
+         false,
+         {{Under::Opaque, {0.f, 0.f, 164.f, 1024.f}}},
+         {first}},
+        {"an edge on the last centre", false, {{Under::Opaque, {0.f, 0.f, 156.f, 1024.f}}}, {}},
+        {"an edge past the first centre",
+         false,
+         {{Under::Opaque, {84.f, 0.f, 684.f, 1024.f}}},
+         {second}},
+    };
+    auto picture = texture("picture");
+    picture->glName = 5;
+    picture->coverage.known = true;
+    picture->coverage.opaque = true;
+    auto notOnGpu = texture("not on the GPU");
+    notOnGpu->coverage = picture->coverage;
+    auto candy = texture("candy");
+    const Color4B white{255, 255, 255, 255}, half{128, 128, 128, 128};
+    for (const OpaqueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = [&](RenderQueue& q, float candyX, float candyY) {
+            if (c.clearFirst) q.clear({0.f, 0.f, 0.f, 1.f});
+            for (const Draw& d : c.under) {
+                switch (d.kind) {
+                    case Under::Opaque:
+                        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                                  quadFor(d.rect, white));
+                        break;
+                    case Under::Translucent:  // a picture, so that it is a command of its own
+                        q.addQuad(candy.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                                  quadFor(d.rect, half));
+                        break;
+                    case Under::Turned: {
+                        Quad t = quadFor(d.rect);
+                        t.br.x += 1.f;
+                        t.tl.x -= 1.f;
+                        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(), t);
+                        break;
+                    }
+                    case Under::Picture:
+                    case Under::PictureNotOnGpu:
+                        q.addQuad((d.kind == Under::Picture ? picture : notOnGpu).get(),
+                                  ShaderKind::Textured, BlendFunc::premultiplied(),
+                                  quadFor(d.rect));
+                        break;
+                    case Under::Masked:
+                        q.setColorMask(true, true, true, false);
+                        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                                  quadFor(d.rect));
+                        q.setColorMask({});
+                        break;
+                    case Under::Clipped:
+                        q.pushClip(toCut);
+                        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                                  quadFor(d.rect));
+                        q.popClip();
+                        break;
+                }
+            }
+            q.addQuad(candy.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                      quadFor({candyX, candyY, 80.f, 80.f}, half));
+        };
+        RenderQueue q1, q2;
+        frame(q1, 80.f, 80.f);
+        frame(q2, 400.f, 96.f);
+        DamageTracker tracker;
+        tracker.update(q1, smallScreen());
+        Damage d = tracker.update(q2, smallScreen());
+        ASSERT_FALSE(d.full);
+        ASSERT_EQ(pixelsOf(d.rects), pixelsOf({first, second}));
+        EXPECT_EQ(pixelsOf(d.opaqueBase), pixelsOf(c.covered));
+    }
+}
+
 // A render target drawn into dirties what shows it once; the frame after is clean again.
 TEST(DamageTracker, ChangedTextureDirtiesOneFrame) {
     Scene2 scene;

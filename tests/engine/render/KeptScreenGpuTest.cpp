@@ -144,5 +144,27 @@ TEST_F(KeptScreenGpu, PictureUploadedOnFirstUseShowsInThePartRedraw) {
     backend().beginFrame();
 }
 
+// A damaged rectangle that opaque quads fill first is left uncleared at the frame's start: an
+// empty frame shows what was there before in it and the clear colour in the others.
+TEST_F(KeptScreenGpu, RectanglesFilledByOpaqueQuadsAreNotCleared) {
+    backend().endFrame();
+    backend().setFrameDamage(Damage{});
+    backend().setClearColor({1.f, 0.f, 0.f, 1.f});
+    backend().beginFrame();
+    backend().endFrame();
+    Damage damage{false, {{0, 0, 40, 40}, {50, 60, 20, 20}}};
+    damage.opaqueBase = {{0, 0, 40, 40}};
+    backend().setFrameDamage(damage);
+    backend().setClearColor({0.f, 0.f, 1.f, 1.f});
+    backend().beginFrame();
+    backend().endFrame();
+    EXPECT_EQ(GLRenderBackend::readPixel(20, 20), (Color4B{255, 0, 0, 255}));
+    EXPECT_EQ(GLRenderBackend::readPixel(60, 70), (Color4B{0, 0, 255, 255}));
+    EXPECT_EQ(GLRenderBackend::readPixel(90, 120), (Color4B{255, 0, 0, 255})) << "not damaged";
+    backend().setClearColor({0.f, 0.f, 0.f, 1.f});
+    backend().setFrameDamage(Damage{});
+    backend().beginFrame();
+}
+
 }  // namespace
 }  // namespace qe::test
