@@ -55,29 +55,39 @@ class Action {
     // for that memory ahead of the frame's step when it lies together).
     virtual void span(const char*& lo, const char*& hi) const;
 
-    // The outermost action run on the node; composites propagate it so that their loops stop
-    // at once when the node's actions are stopped inside a call-back.
-    virtual void setRoot(const Action* root) { root_ = root; }
-    bool rootStopped() const { return root_ && root_->stoppedByNode_; }
+    // The action a step of this one advances first, when that step does not end it: itself for
+    // an action that only changes its target over time, the running inner action for sequences
+    // and repeats; null where a step does more than that (spawns, instant actions). The node
+    // steps that action directly (stepWithin) while it does not end, touching nothing else.
+    virtual Action* current() { return nullptr; }
+
+    // Advances by dt when the action does not end within it, exactly as step() would; returns
+    // false, changing nothing, when it would end.
+    bool stepWithin(double dt) {
+        double e = elapsed_ + dt;
+        if (duration_ <= kTimeEpsilon || e >= duration_ - kTimeEpsilon) return false;
+        elapsed_ = e;
+        update(e / duration_);
+        return true;
+    }
 
   protected:
     explicit Action(double duration) : duration_(duration < 0 ? 0 : duration) {}
 
-    // The flags come last so that a subclass's first small field fills the padding after them.
+    // For composites: the node stopped the action it is stepping (inside a call-back), so their
+    // loops stop at once.
+    bool stoppedInStep() const;
+
+    // What a step reads and writes comes first; a subclass's first small field fills the
+    // padding after the flags, so a moving or scaling action fits in one cache line.
     Node* target_ = nullptr;
     double duration_ = 0;
     double elapsed_ = 0;
-
-  private:
-    const Action* root_ = nullptr;
-
-  protected:
     int tag_ = -1;
     bool done_ = false;
 
   private:
     friend class Node;
-    bool stoppedByNode_ = false;
     bool startedByNode_ = false;
 };
 

@@ -39,11 +39,8 @@ class Sequence : public Action {
   public:
     explicit Sequence(std::vector<ActionPtr> v) : Action(total(v)), a_(pooled(v)) {}
 
-    void setRoot(const Action* root) override {
-        Action::setRoot(root);
-        for (auto& a : a_) a->setRoot(root);
-    }
     void span(const char*& lo, const char*& hi) const override { spanAll(*this, a_, lo, hi); }
+    Action* current() override { return idx_ < a_.size() ? a_[idx_]->current() : nullptr; }
     void start(Node* t) override {
         Action::start(t);
         idx_ = 0;
@@ -57,7 +54,7 @@ class Sequence : public Action {
         }
         for (;;) {
             double left = a_[idx_]->step(dt);
-            if (left < 0 || rootStopped()) return -1;
+            if (left < 0 || stoppedInStep()) return -1;
             a_[idx_]->stop();
             cum_ += a_[idx_]->duration();
             if (++idx_ == a_.size()) {
@@ -102,10 +99,6 @@ class Spawn : public Action {
   public:
     explicit Spawn(std::vector<ActionPtr> v) : Action(longest(v)), a_(pooled(v)) {}
 
-    void setRoot(const Action* root) override {
-        Action::setRoot(root);
-        for (auto& a : a_) a->setRoot(root);
-    }
     void span(const char*& lo, const char*& hi) const override { spanAll(*this, a_, lo, hi); }
     void start(Node* t) override {
         Action::start(t);
@@ -122,7 +115,7 @@ class Spawn : public Action {
         for (size_t i = 0; i < a_.size(); ++i) {
             if (finished_[i]) continue;
             double left = a_[i]->step(dt);
-            if (rootStopped()) return -1;
+            if (stoppedInStep()) return -1;
             if (left >= 0) {
                 finished_[i] = true;
                 a_[i]->stop();
@@ -158,14 +151,11 @@ class Repeat : public Action {
     Repeat(ActionPtr inner, unsigned times)
         : Action(inner->duration() * times), inner_(std::move(inner)), times_(times) {}
 
-    void setRoot(const Action* root) override {
-        Action::setRoot(root);
-        inner_->setRoot(root);
-    }
     void span(const char*& lo, const char*& hi) const override {
         Action::span(lo, hi);
         inner_->span(lo, hi);
     }
+    Action* current() override { return count_ < times_ ? inner_->current() : nullptr; }
     void start(Node* t) override {
         Action::start(t);
         count_ = 0;
@@ -178,7 +168,7 @@ class Repeat : public Action {
         }
         for (;;) {
             double left = inner_->step(dt);
-            if (left < 0 || rootStopped()) return -1;
+            if (left < 0 || stoppedInStep()) return -1;
             inner_->stop();
             if (++count_ >= times_) {
                 done_ = true;
@@ -211,14 +201,11 @@ class RepeatForever : public Action {
   public:
     explicit RepeatForever(ActionPtr inner) : Action(kForever), inner_(std::move(inner)) {}
 
-    void setRoot(const Action* root) override {
-        Action::setRoot(root);
-        inner_->setRoot(root);
-    }
     void span(const char*& lo, const char*& hi) const override {
         Action::span(lo, hi);
         inner_->span(lo, hi);
     }
+    Action* current() override { return inner_->current(); }
     void start(Node* t) override {
         Action::start(t);
         inner_->start(t);
@@ -226,7 +213,7 @@ class RepeatForever : public Action {
     double step(double dt) override {
         for (;;) {
             double left = inner_->step(dt);
-            if (left < 0 || rootStopped()) return -1;
+            if (left < 0 || stoppedInStep()) return -1;
             inner_->stop();
             inner_->start(target_);
             // A round that takes no time would otherwise spin for ever inside one frame.
@@ -243,14 +230,12 @@ class EaseBackOut : public Action {
   public:
     explicit EaseBackOut(ActionPtr inner) : Action(inner->duration()), inner_(std::move(inner)) {}
 
-    void setRoot(const Action* root) override {
-        Action::setRoot(root);
-        inner_->setRoot(root);
-    }
     void span(const char*& lo, const char*& hi) const override {
         Action::span(lo, hi);
         inner_->span(lo, hi);
     }
+    // Its step is the plain one, with the inner action driven through update().
+    Action* current() override { return this; }
     void start(Node* t) override {
         Action::start(t);
         inner_->start(t);

@@ -20,11 +20,19 @@ float lerp(float a, float b, double t) {
     return t == 1.0 ? b : float(a + (b - a) * t);
 }
 
-class MoveTo : public Action {
+// An action that only changes its target over its duration: a node steps it directly.
+class Interval : public Action {
   public:
-    MoveTo(double d, Vec2 p, bool relative) : Action(d), end_(p), relative_(relative) {}
+    explicit Interval(double d) : Action(d) {}
+    Action* current() override { return this; }
+};
+
+// Each keeps what update() reads first, so that with the base it fits in one cache line.
+class MoveTo : public Interval {
+  public:
+    MoveTo(double d, Vec2 p, bool relative) : Interval(d), relative_(relative), end_(p) {}
     void start(Node* t) override {
-        Action::start(t);
+        Interval::start(t);
         from_ = t->position();
         to_ = relative_ ? from_ + end_ : end_;
     }
@@ -33,16 +41,16 @@ class MoveTo : public Action {
     }
 
   private:
-    Vec2 end_, from_, to_;
     bool relative_;
+    Vec2 from_, to_, end_;
 };
 
-class ScaleTo : public Action {
+class ScaleTo : public Interval {
   public:
     ScaleTo(double d, float sx, float sy, bool relative)
-        : Action(d), sx_(sx), sy_(sy), relative_(relative) {}
+        : Interval(d), relative_(relative), sx_(sx), sy_(sy) {}
     void start(Node* t) override {
-        Action::start(t);
+        Interval::start(t);
         fx_ = t->scaleX();
         fy_ = t->scaleY();
         tx_ = relative_ ? fx_ * sx_ : sx_;
@@ -51,30 +59,30 @@ class ScaleTo : public Action {
     void update(double t) override { target_->setScale(lerp(fx_, tx_, t), lerp(fy_, ty_, t)); }
 
   private:
-    float sx_, sy_, fx_ = 1, fy_ = 1, tx_ = 1, ty_ = 1;
     bool relative_;
+    float fx_ = 1, fy_ = 1, tx_ = 1, ty_ = 1, sx_, sy_;
 };
 
-class RotateTo : public Action {
+class RotateTo : public Interval {
   public:
-    RotateTo(double d, float deg, bool relative) : Action(d), deg_(deg), relative_(relative) {}
+    RotateTo(double d, float deg, bool relative) : Interval(d), relative_(relative), deg_(deg) {}
     void start(Node* t) override {
-        Action::start(t);
+        Interval::start(t);
         from_ = t->rotation();
         to_ = relative_ ? from_ + deg_ : deg_;
     }
     void update(double t) override { target_->setRotation(lerp(from_, to_, t)); }
 
   private:
-    float deg_, from_ = 0, to_ = 0;
     bool relative_;
+    float from_ = 0, to_ = 0, deg_;
 };
 
-class FadeTo : public Action {
+class FadeTo : public Interval {
   public:
-    FadeTo(double d, uint8_t o) : Action(d), to_(o) {}
+    FadeTo(double d, uint8_t o) : Interval(d), to_(o) {}
     void start(Node* t) override {
-        Action::start(t);
+        Interval::start(t);
         from_ = t->opacity();
     }
     void update(double t) override {
@@ -86,12 +94,12 @@ class FadeTo : public Action {
     uint8_t to_, from_ = 255;
 };
 
-class JumpTo : public Action {
+class JumpTo : public Interval {
   public:
     JumpTo(double d, Vec2 p, float h, int jumps, bool relative)
-        : Action(d), end_(p), height_(h), jumps_(jumps < 0 ? 0 : jumps), relative_(relative) {}
+        : Interval(d), relative_(relative), height_(h), jumps_(jumps < 0 ? 0 : jumps), end_(p) {}
     void start(Node* t) override {
-        Action::start(t);
+        Interval::start(t);
         from_ = t->position();
         delta_ = relative_ ? end_ : end_ - from_;
     }
@@ -106,26 +114,27 @@ class JumpTo : public Action {
     }
 
   private:
-    Vec2 end_, from_, delta_;
+    bool relative_;
+    Vec2 from_, delta_;
     float height_;
     int jumps_;
-    bool relative_;
+    Vec2 end_;
 };
 
-class DelayTime : public Action {
+class DelayTime : public Interval {
   public:
-    explicit DelayTime(double d) : Action(d) {}
+    explicit DelayTime(double d) : Interval(d) {}
 };
 
-class Animate : public Action {
+class Animate : public Interval {
   public:
     Animate(std::vector<std::string> frames, double delay, unsigned loops)
-        : Action(double(frames.size()) * delay * loops),
+        : Interval(double(frames.size()) * delay * loops),
           names_(std::move(frames)),
           delay_(delay),
           loops_(loops) {}
     void start(Node* t) override {
-        Action::start(t);
+        Interval::start(t);
         sprite_ = dynamic_cast<Sprite*>(t);
         if (!sprite_) warnOnce("animate-not-sprite", "animate: the target is not a sprite");
         if (textures_.empty()) {
@@ -160,11 +169,11 @@ class Animate : public Action {
     long shown_ = -1;
 };
 
-class ProgressTo : public Action {
+class ProgressTo : public Interval {
   public:
-    ProgressTo(double d, float p) : Action(d), to_(p) {}
+    ProgressTo(double d, float p) : Interval(d), to_(p) {}
     void start(Node* t) override {
-        Action::start(t);
+        Interval::start(t);
         bar_ = dynamic_cast<ProgressTarget*>(t);
         if (!bar_) warnOnce("progress-not-bar", "progressTo: the target has no percentage");
         from_ = bar_ ? bar_->percentage() : 0.f;

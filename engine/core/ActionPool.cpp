@@ -1,5 +1,6 @@
 #include "engine/core/ActionPool.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -32,6 +33,7 @@ namespace {
 constexpr size_t kGrain = 8;  // every piece is aligned to 8, enough for actions
 constexpr size_t kLargest = 512;
 constexpr size_t kClasses = kLargest / kGrain;
+constexpr size_t kLine = 64;
 // One huge page: a scene of many nodes then steps its actions without a page-table walk per
 // node.
 constexpr size_t kBlockBytes = 2 * 1024 * 1024;
@@ -70,6 +72,20 @@ size_t classOf(size_t bytes) {
     return (bytes + kGrain - 1) / kGrain - 1;
 }
 
+// The bytes to skip at `at` so that a piece of `size` does not straddle two cache lines: a plain
+// action, stepped on its own most frames, is then one line to fetch. Larger pieces go anywhere.
+size_t straddle(const char* at, size_t size) {
+    size_t into = uintptr_t(at) % kLine;
+    return size <= kLine && into + size > kLine ? kLine - into : 0;
+}
+
+void keep(Pool& p, char* piece, size_t bytes) {
+    auto* f = reinterpret_cast<FreePiece*>(piece);
+    size_t k = classOf(bytes);
+    f->next = p.free[k];
+    p.free[k] = f;
+}
+
 }  // namespace
 
 void* ActionPool::allocate(size_t bytes) {
@@ -83,21 +99,24 @@ void* ActionPool::allocate(size_t bytes) {
         return f;
     }
     size_t size = (c + 1) * kGrain;
-    if (size_t(p.end - p.next) < size) {
-        // What is left of the old block goes to the free lists of the sizes it can hold.
+    if (size_t(p.end - p.next) < straddle(p.next, size) + size) {
+        // What is left of the old block goes to the free lists of the sizes it can hold (a
+        // block ends on a line, so what is left of a line stays in it).
         while (size_t(p.end - p.next) >= kGrain) {
             size_t left = size_t(p.end - p.next);
-            size_t k = classOf(left < kLargest ? left - (left % kGrain) : kLargest);
-            auto* f = reinterpret_cast<FreePiece*>(p.next);
-            f->next = p.free[k];
-            p.free[k] = f;
-            p.next += (k + 1) * kGrain;
+            size_t piece = left < kLargest ? left - (left % kGrain) : kLargest;
+            keep(p, p.next, piece);
+            p.next += piece;
         }
         char* block = newBlock();
         p.blocks->push_back(block);
         p.reserved += kBlockBytes;
         p.next = block;
         p.end = block + kBlockBytes;
+    }
+    if (size_t gap = straddle(p.next, size)) {
+        keep(p, p.next, gap);
+        p.next += gap;
     }
     void* out = p.next;
     p.next += size;
@@ -113,10 +132,7 @@ void ActionPool::release(void* ptr, size_t bytes) noexcept {
     }
     Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
-    auto* f = static_cast<FreePiece*>(ptr);
-    size_t c = classOf(bytes);
-    f->next = p.free[c];
-    p.free[c] = f;
+    keep(p, static_cast<char*>(ptr), bytes);
 }
 
 size_t ActionPool::reservedBytes() {

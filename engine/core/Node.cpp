@@ -343,7 +343,6 @@ void Node::cleanup() {
 Action* Node::runAction(ActionPtr action) {
     if (!action) return nullptr;
     Action* raw = action.get();
-    raw->setRoot(raw);
     RunningAction ra;
     const char* lo = nullptr;
     const char* hi = nullptr;
@@ -362,6 +361,7 @@ Action* Node::runAction(ActionPtr action) {
 }
 
 void Node::registerActions() {
+    direct_ = nullptr;
     if (!runningScene_ || actions_.empty()) return;
     uint64_t frame = runningScene_->frame();
     if (actionSlot_ < 0) {
@@ -372,11 +372,22 @@ void Node::registerActions() {
 }
 
 void Node::unregisterActions() {
+    direct_ = nullptr;
     if (actionSlot_ >= 0 && runningScene_) runningScene_->removeActing(this);
 }
 
+void Node::prefetchNode() const {
+    __builtin_prefetch(&direct_);
+    __builtin_prefetch(&visible_);
+}
+
 void Node::prefetchActions() const {
-    __builtin_prefetch(reinterpret_cast<const char*>(this) + kLine);
+    if (direct_) {
+        // A plain action of at most a cache line lies in one (see ActionPool.h).
+        __builtin_prefetch(direct_);
+        return;
+    }
+    __builtin_prefetch(&actions_);
     size_t n = std::min<size_t>(actions_.size(), 2);
     for (size_t i = 0; i < n; ++i) {
         const RunningAction& ra = actions_[i];
@@ -387,13 +398,25 @@ void Node::prefetchActions() const {
     }
 }
 
+bool Node::stoppedInStep() const {
+    return steppingActions_ && steppingIndex_ < actions_.size() && actions_[steppingIndex_].stopped;
+}
+
 void Node::stepActions(double dt, uint64_t frame) {
     // Scene::step defers the release of removed nodes, so this node outlives its own actions.
     steppingActions_ = true;
+    // Most frames of a running action only advance one plain action inside it: that one is
+    // stepped alone, and the tree around it (sequences, repeats, the list) is not touched. What
+    // its update stops (a call-out of a progress target) is tidied in the next frame.
+    if (direct_ && direct_->stepWithin(dt)) {
+        steppingActions_ = false;
+        return;
+    }
     size_t n = actions_.size();
     for (size_t i = 0; i < n && running_; ++i) {
         if (actions_[i].stopped || actions_[i].stamp >= frame) continue;
         Action* a = actions_[i].action.get();
+        steppingIndex_ = uint32_t(i);
         if (!a->startedByNode_) {
             a->startedByNode_ = true;
             a->start(this);
@@ -401,7 +424,6 @@ void Node::stepActions(double dt, uint64_t frame) {
         double left = a->step(dt);
         if (left >= 0 && !actions_[i].stopped) {
             actions_[i].stopped = true;
-            a->stoppedByNode_ = true;
             a->stop();
         }
     }
@@ -409,15 +431,22 @@ void Node::stepActions(double dt, uint64_t frame) {
     actions_.erase(std::remove_if(actions_.begin(), actions_.end(),
                                   [](const RunningAction& ra) { return ra.stopped; }),
                    actions_.end());
-    if (actions_.empty()) unregisterActions();
+    direct_ = nullptr;
+    if (actions_.empty()) {
+        unregisterActions();
+    } else if (actions_.size() == 1 && running_ && actions_[0].stamp < frame &&
+               actions_[0].action->startedByNode_) {
+        // It has been stepped in this frame and goes on.
+        direct_ = actions_[0].action->current();
+    }
 }
 
 void Node::stopAllActions() {
+    direct_ = nullptr;
     if (steppingActions_) {
         for (auto& ra : actions_) {
             if (ra.stopped) continue;
             ra.stopped = true;
-            ra.action->stoppedByNode_ = true;
             ra.action->stop();
         }
         return;
@@ -436,7 +465,7 @@ void Node::stopAction(Action* action) {
         RunningAction& ra = actions_[i];
         if (ra.action.get() != action || ra.stopped) continue;
         ra.stopped = true;
-        ra.action->stoppedByNode_ = true;
+        direct_ = nullptr;
         ra.action->stop();
         if (!steppingActions_) {
             actions_.erase(actions_.begin() + long(i));

@@ -210,8 +210,14 @@ class Node : public std::enable_shared_from_this<Node> {
     // Used by the Scene while it runs frames.
     friend class Scene;
     friend class Scheduler;
+    friend class Action;
     void stepActions(double dt, uint64_t frame);
+    // Asks for what stepActions reads first: the node's own fields (twelve nodes ahead), then
+    // the action it steps (six ahead, when the node's fields have come).
+    void prefetchNode() const;
     void prefetchActions() const;
+    // The action being stepped was stopped by the node (inside a call-back).
+    bool stoppedInStep() const;
 
   private:
     void markTransformDirty() { transformDirty_ = true; }
@@ -243,8 +249,14 @@ class Node : public std::enable_shared_from_this<Node> {
         uint8_t linesAbove = 0;
     };
 
-    // The fields a frame touches on every node come first and together: what actions change and
-    // the flags and list the action step reads, then what the visit reads.
+    uint64_t arrival_ = 0;  // here so that the block below starts 32 bytes in (see there)
+    // The fields a frame touches on every node come first and together: what the action step
+    // reads and what actions change, then the list of running actions, then what the visit
+    // reads. A node lies on 16 bytes, so the first 32 of these are in one cache line three times
+    // in four.
+    // While the node runs one action whose step has gone on without ending, the action that
+    // step advances (Action::current), stepped directly until it would end.
+    Action* direct_ = nullptr;
     Vec2 position_;
     float scaleX_ = 1.f, scaleY_ = 1.f;
     float rotation_ = 0.f;
@@ -259,16 +271,16 @@ class Node : public std::enable_shared_from_this<Node> {
     uint8_t opacity_ = 255;
     Color3B color_;
     int z_ = 0;
+    int tag_ = -1;
     bool ignoreAnchor_ = false;
     mutable bool childrenUnsorted_ = false;
     bool updateScheduled_ = false;
     mutable std::vector<std::shared_ptr<Node>> children_;
     int32_t actionSlot_ = -1;  // index in the running scene's list of acting nodes
     int32_t updateSlot_ = -1;
-    int tag_ = -1;
+    uint32_t steppingIndex_ = 0;  // in actions_, while steppingActions_
     Node* parent_ = nullptr;
     Scene* runningScene_ = nullptr;  // set while running
-    uint64_t arrival_ = 0;
     uint64_t nextArrival_ = 0;
     std::unique_ptr<Extras> extras_;
 };

@@ -49,7 +49,7 @@ void Scene::step(double dt) {
         // other: ask for them a few nodes ahead, so that a scene larger than the caches does not
         // wait for memory at every step of the chain.
         if (i + 2 * kAhead < n)
-            if (const Node* far = acting_[i + 2 * kAhead]) __builtin_prefetch(far);
+            if (const Node* far = acting_[i + 2 * kAhead]) far->prefetchNode();
         if (i + kAhead < n)
             if (const Node* near = acting_[i + kAhead]) near->prefetchActions();
         if (Node* node = acting_[i]) node->stepActions(dt, frame_);

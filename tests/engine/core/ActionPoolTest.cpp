@@ -1,10 +1,13 @@
 // The action pool: pieces asked for one after another lie one after another with nothing between
-// them, a freed piece goes to the next action of its size, and making and freeing actions over
-// and over takes no more memory. The sanitizer build gives each piece its own allocation, so
-// there is nothing to check there.
+// them (but that a piece of at most a cache line never straddles two), a freed piece goes to the
+// next action of its size, and making and freeing actions over and over takes no more memory. The
+// sanitizer build gives each piece its own allocation, so there is nothing to check there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ActionPool.h"
 #include "engine/core/Actions.h"
@@ -40,6 +43,26 @@ TEST(ActionPool, PiecesFollowOneAnotherAndFreedOnesAreTakenAgain) {
         ActionPool::release(b, c.bytes);
         ActionPool::release(a, c.bytes);
     }
+}
+
+TEST(ActionPool, APieceOfAtMostALineLiesInOne) {
+    if (!ActionPool::kPooled) GTEST_SKIP() << "the sanitizer build does not pool actions";
+    // Sizes in an order that leaves every offset within a line, over more than one block.
+    const size_t sizes[] = {8, 24, 40, 56, 64, 72, 16, 48, 136, 32};
+    std::vector<std::pair<char*, size_t>> taken;
+    for (int i = 0; i < 40000; ++i) {
+        size_t bytes = sizes[size_t(i) % 10];
+        auto* p = static_cast<char*>(ActionPool::allocate(bytes));
+        if (bytes <= 64) {
+            ASSERT_EQ(uintptr_t(p) / 64, uintptr_t(p + bytes - 1) / 64) << bytes << " at " << i;
+        }
+        taken.emplace_back(p, bytes);
+    }
+    // The skipped bytes go to smaller pieces later, never to two at once.
+    std::sort(taken.begin(), taken.end());
+    for (size_t i = 1; i < taken.size(); ++i)
+        ASSERT_LE(taken[i - 1].first + taken[i - 1].second, taken[i].first);
+    for (auto& [p, bytes] : taken) ActionPool::release(p, bytes);
 }
 
 TEST(ActionPool, AnActionTreeLiesTogetherAndMakingItAgainTakesNoMoreMemory) {

@@ -319,3 +319,195 @@ TEST_F(ActionTiming, ZeroDurationRoundsRunOncePerFrameForever) {
     driver->step();
     EXPECT_EQ(calls, 1006);
 }
+
+// A node steps the one plain action its running action has reached on its own while that does
+// not end (the sequences and repeats around it untouched). Each tree here runs on a node of the
+// scene and, built again, on a node outside any scene driven by hand through the action's own
+// step() every frame: the two must agree to the bit, frame by frame, and call back in the same
+// order.
+struct HandDriven {
+    std::shared_ptr<Node> node = Node::create();
+    ActionPtr action;
+    bool started = false, ended = false;
+    void step(double dt) {
+        if (ended) return;
+        if (!started) action->start(node.get()), started = true;
+        if (action->step(dt) >= 0) action->stop(), ended = true;
+    }
+};
+
+TEST_F(ActionTiming, SteppingTheRunningPartAloneChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<ActionPtr(std::vector<std::string>&, const char*)> make;
+        int frames;
+    };
+    auto mark = [](std::vector<std::string>& log, std::string s) {
+        return callFunc([&log, s] { log.push_back(s); });
+    };
+    const Case cases[] = {
+        {"moves, turns and scales round and round",
+         [](auto&, auto) {
+             return repeatForever(sequence(moveBy(0.5f, {10, 5}), rotateBy(0.3f, 90),
+                                           scaleTo(0.2f, 1.5f), moveBy(0.5f, {-10, -5}),
+                                           scaleTo(0.2f, 1.0f)));
+         },
+         200},
+        {"moves of a frame and a half, two sharing some frames",
+         [](auto&, auto) {
+             std::vector<ActionPtr> v;
+             for (int i = 0; i < 30; ++i) v.push_back(moveBy(0.025f, {1, float(i)}));
+             return sequence(std::move(v));
+         },
+         50},
+        {"moves ending on the frame grid (0.7 s is 42 frames)",
+         [&](auto& log, auto who) {
+             return repeat(sequence(moveTo(0.7f, {70, 140}), mark(log, std::string(who) + "a"),
+                                    moveTo(0.05f, {0, 0}), mark(log, std::string(who) + "b")),
+                           4);
+         },
+         200},
+        {"nested sequences and repeats, fades, jumps and waits",
+         [&](auto& log, auto who) {
+             return sequence(
+                 repeat(sequence(delayTime(0.1f), fadeTo(0.35f, 10), jumpBy(0.4f, {30, 0}, 20, 2)),
+                        3),
+                 mark(log, std::string(who) + "mid"),
+                 sequence(sequence(rotateTo(0.3f, -45), fadeIn(0.2f)), scaleBy(0.3f, 2, 0.5f)));
+         },
+         200},
+        {"easing round a sequence seeks through it",
+         [](auto&, auto) {
+             return sequence(easeBackOut(sequence(scaleTo(0.4f, 2.0f), moveBy(0.3f, {50, 0}))),
+                             easeBackOut(rotateBy(0.5f, 180)));
+         },
+         90},
+        {"parts that take no time or less than the rounding",
+         [&](auto& log, auto who) {
+             return repeatForever(sequence(moveBy(0, {1, 0}), delayTime(0.0000001f),
+                                           moveBy(0.1f, {0, 1}), mark(log, who), delayTime(0.f)));
+         },
+         100},
+        {"a spawn inside a sequence, stepped whole each frame",
+         [&](auto& log, auto who) {
+             return sequence(spawn(moveBy(0.3f, {10, 0}), fadeOut(0.5f)), rotateBy(0.3f, 30),
+                             mark(log, who));
+         },
+         60},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        auto n = node();
+        n->runAction(c.make(log, "scene "));
+        HandDriven hand;
+        hand.action = c.make(log, "hand ");
+        std::vector<std::string> sceneLog, handLog;
+        for (int f = 0; f < c.frames; ++f) {
+            driver->step();
+            hand.step(driver->stepSeconds());
+            // Bit for bit: the same arithmetic in the same order.
+            ASSERT_EQ(n->position(), hand.node->position()) << c.name << ", frame " << f;
+            ASSERT_EQ(n->scaleX(), hand.node->scaleX()) << c.name << ", frame " << f;
+            ASSERT_EQ(n->scaleY(), hand.node->scaleY()) << c.name << ", frame " << f;
+            ASSERT_EQ(n->rotation(), hand.node->rotation()) << c.name << ", frame " << f;
+            ASSERT_EQ(n->opacity(), hand.node->opacity()) << c.name << ", frame " << f;
+            for (const std::string& s : log)
+                (s.rfind("scene ", 0) == 0 ? sceneLog : handLog).push_back(s.substr(s.find(' ')));
+            log.clear();
+            ASSERT_EQ(sceneLog, handLog) << c.name << ", frame " << f;
+        }
+        EXPECT_EQ(n->numberOfRunningActions() == 0, hand.ended) << c.name;
+        n->removeFromParent();
+    }
+}
+
+// What changes a node's actions between frames or inside a directly stepped action's update
+// takes effect as it always has: the node goes back to stepping its whole list.
+TEST_F(ActionTiming, ChangesToTheActionsOfANodeSteppedDirectly) {
+    struct Case {
+        const char* name;
+        std::function<void(Node*, Action*)> change;  // after 10 of the move's 60 frames
+        float x;                                     // 30 frames later
+        float turned;
+        size_t running;
+    };
+    const Case cases[] = {
+        {"nothing", [](Node*, Action*) {}, 20, 0, 1},
+        {"stopped", [](Node* n, Action* a) { n->stopAction(a); }, 5, 0, 0},
+        {"stopped by tag", [](Node* n, Action*) { n->stopActionByTag(7); }, 5, 0, 0},
+        {"all stopped", [](Node* n, Action*) { n->stopAllActions(); }, 5, 0, 0},
+        {"another run beside it", [](Node* n, Action*) { n->runAction(rotateBy(0.5f, 90)); }, 20,
+         90, 1},
+        {"another run, the first stopped",
+         [](Node* n, Action* a) {
+             n->runAction(rotateBy(0.5f, 90));
+             n->stopAction(a);
+         },
+         5, 90, 0},
+        {"the node out and in again",
+         [](Node* n, Action*) {
+             std::shared_ptr<Node> keep = n->shared_from_this();
+             Node* parent = n->parent();
+             n->removeFromParent(false);
+             parent->addChild(keep);
+         },
+         20, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto n = node();
+        Action* move = n->runAction(repeatForever(sequence(moveBy(1.0f, {30, 0}))));
+        move->setTag(7);
+        driver->step(10);
+        ASSERT_FLOAT_EQ(n->position().x, 5) << c.name;
+        c.change(n.get(), move);
+        driver->step(30);
+        EXPECT_FLOAT_EQ(n->position().x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(n->rotation(), c.turned) << c.name;
+        EXPECT_EQ(n->numberOfRunningActions(), c.running) << c.name;
+        n->removeFromParent();
+    }
+}
+
+TEST_F(ActionTiming, AnUpdateThatStopsOrRunsActionsOfItsNode) {
+    // A progress target reacting to its percentage: stops what runs on it, or starts more.
+    struct Bar : Node, ProgressTarget {
+        float p = 0;
+        std::function<void(Bar*)> at50;
+        void setPercentage(float v) override {
+            p = v;
+            if (v >= 50 && at50) std::exchange(at50, nullptr)(this);
+        }
+        float percentage() const override { return p; }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Bar*)> at50;
+        float p;  // at the end
+        float x;
+        size_t runningAt50;
+    };
+    const Case cases[] = {
+        {"all stopped", [](Bar* b) { b->stopAllActions(); }, 50, 0, 0},
+        {"stopped by tag", [](Bar* b) { b->stopActionByTag(7); }, 50, 0, 0},
+        // Moves from the frame after it was run, and the progress goes on.
+        {"another run",
+         [](Bar* b) {
+             b->runAction(moveBy(0.5f, {30, 0}));
+         },
+         100, 30, 2},
+    };
+    for (const Case& c : cases) {
+        auto b = std::make_shared<Bar>();
+        b->at50 = c.at50;
+        scene->addChild(b);
+        b->runAction(sequence(delayTime(0.1f), progressTo(1.0f, 100)))->setTag(7);
+        driver->step(36);  // 0.5 s into the progress
+        EXPECT_FLOAT_EQ(b->p, 50) << c.name;
+        EXPECT_EQ(b->numberOfRunningActions(), c.runningAt50) << c.name;
+        driver->step(30);
+        EXPECT_FLOAT_EQ(b->p, c.p) << c.name;
+        EXPECT_FLOAT_EQ(b->position().x, c.x) << c.name;
+        EXPECT_EQ(b->numberOfRunningActions(), 0u) << c.name;
+        b->removeFromParent();
+    }
+}
