@@ -33,7 +33,9 @@ std::shared_ptr<Scene> Scene::create() {
 }
 
 namespace {
-constexpr size_t kAhead = 6;
+// A node whose one plain action goes on is stepped in about 10 ns, a load from memory takes ten
+// times that: its fields are asked for 32 nodes ahead, its action (found through them) 16.
+constexpr size_t kAhead = 16;
 }  // namespace
 
 void Scene::step(double dt) {
