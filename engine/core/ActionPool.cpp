@@ -114,10 +114,9 @@ void* ActionPool::allocate(size_t bytes) {
         p.next = block;
         p.end = block + kBlockBytes;
     }
-    if (size_t gap = straddle(p.next, size)) {
-        keep(p, p.next, gap);
-        p.next += gap;
-    }
+    // The bytes skipped are not kept for smaller pieces: those would then be handed out far
+    // from the pieces made just before them.
+    p.next += straddle(p.next, size);
     void* out = p.next;
     p.next += size;
     return out;

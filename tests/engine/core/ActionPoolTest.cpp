@@ -58,7 +58,7 @@ TEST(ActionPool, APieceOfAtMostALineLiesInOne) {
         }
         taken.emplace_back(p, bytes);
     }
-    // The skipped bytes go to smaller pieces later, never to two at once.
+    // No two pieces share a byte.
     std::sort(taken.begin(), taken.end());
     for (size_t i = 1; i < taken.size(); ++i)
         ASSERT_LE(taken[i - 1].first + taken[i - 1].second, taken[i].first);
