@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/Node.h"
-
 namespace qe {
 
 double Action::seconds(float s) {
@@ -16,10 +14,6 @@ void Action::start(Node* target) {
     target_ = target;
     elapsed_ = 0;
     done_ = false;
-}
-
-bool Action::stoppedInStep() const {
-    return target_ && target_->stoppedInStep();
 }
 
 void Action::span(const char*& lo, const char*& hi) const {

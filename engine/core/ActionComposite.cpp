@@ -11,6 +11,10 @@
 
 namespace qe {
 
+bool Action::stoppedInStep() const {
+    return target_ && target_->stoppedInStep();
+}
+
 namespace {
 
 // The inner actions of a composite sit in the action pool with the composite.

@@ -2,8 +2,9 @@
 // one node are best next to each other and next to the nodes made just before and after it: the
 // pool hands out memory for actions (and their small arrays) from large blocks in the order they
 // are asked for, without a header per allocation, and keeps freed pieces for the next action of
-// the same size. Blocks are kept for the life of the process; the pool's size levels off at the
-// most actions alive at once.
+// the same size. A piece of at most a cache line never straddles two: the action a node steps
+// on its own most frames is then one line. Blocks are kept for the life of the process; the pool's
+// size levels off at the most actions alive at once.
 //
 // The sanitizer build gives every piece its own allocation instead, so that it still sees an
 // action that is leaked or used after it was freed.

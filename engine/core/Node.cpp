@@ -379,6 +379,9 @@ void Node::unregisterActions() {
 void Node::prefetchNode() const {
     __builtin_prefetch(&direct_);
     __builtin_prefetch(&visible_);
+    // Where the node's step goes through its trees, it reads the list first (a node lies on 16
+    // bytes, so this is another line only for one node in four).
+    __builtin_prefetch(&actions_);
 }
 
 void Node::prefetchActions() const {
@@ -387,7 +390,6 @@ void Node::prefetchActions() const {
         __builtin_prefetch(direct_);
         return;
     }
-    __builtin_prefetch(&actions_);
     size_t n = std::min<size_t>(actions_.size(), 2);
     for (size_t i = 0; i < n; ++i) {
         const RunningAction& ra = actions_[i];
@@ -396,10 +398,6 @@ void Node::prefetchActions() const {
         for (long k = 1; k <= ra.linesBelow; ++k) __builtin_prefetch(a - k * kLine);
         for (long k = 1; k <= ra.linesAbove; ++k) __builtin_prefetch(a + k * kLine);
     }
-}
-
-bool Node::stoppedInStep() const {
-    return steppingActions_ && steppingIndex_ < actions_.size() && actions_[steppingIndex_].stopped;
 }
 
 void Node::stepActions(double dt, uint64_t frame) {

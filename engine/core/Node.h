@@ -217,7 +217,10 @@ class Node : public std::enable_shared_from_this<Node> {
     void prefetchNode() const;
     void prefetchActions() const;
     // The action being stepped was stopped by the node (inside a call-back).
-    bool stoppedInStep() const;
+    bool stoppedInStep() const {
+        return steppingActions_ && steppingIndex_ < actions_.size() &&
+               actions_[steppingIndex_].stopped;
+    }
 
   private:
     void markTransformDirty() { transformDirty_ = true; }

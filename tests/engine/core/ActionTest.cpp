@@ -511,3 +511,46 @@ TEST_F(ActionTiming, AnUpdateThatStopsOrRunsActionsOfItsNode) {
         b->removeFromParent();
     }
 }
+
+TEST_F(ActionTiming, ACallFuncStoppingActionsStopsWhatFollowsOnlyInItsOwnAction) {
+    struct Case {
+        const char* name;
+        bool inSpawn;
+        std::function<void(Node* self, Action* other, Node* neighbour)> stop;
+        bool followerRuns;
+    };
+    const Case cases[] = {
+        {"its own action", false, [](Node* n, Action*, Node*) { n->stopAllActions(); }, false},
+        {"its own, in a spawn", true, [](Node* n, Action*, Node*) { n->stopAllActions(); }, false},
+        {"another action of its node", false, [](Node* n, Action* o, Node*) { n->stopAction(o); },
+         true},
+        {"another, in a spawn", true, [](Node* n, Action* o, Node*) { n->stopAction(o); }, true},
+        {"another node's actions", false, [](Node*, Action*, Node* b) { b->stopAllActions(); },
+         true},
+    };
+    for (const Case& c : cases) {
+        auto n = node();
+        auto neighbour = node();
+        neighbour->runAction(moveBy(1.0f, {10, 0}));
+        Action* other = n->runAction(rotateBy(1.0f, 90));
+        bool followed = false;
+        Node* self = n.get();
+        Node* nb = neighbour.get();
+        auto stop = callFunc([&] { c.stop(self, other, nb); });
+        auto follow = callFunc([&] { followed = true; });
+        if (c.inSpawn)
+            n->runAction(sequence(delayTime(0.1f), spawn(std::move(stop), moveBy(0.1f, {5, 0})),
+                                  std::move(follow)));
+        else
+            n->runAction(sequence(delayTime(0.1f), std::move(stop), std::move(follow)));
+        // The wait ends in frame 6, and what follows runs in the same frame, or after the
+        // spawn's move.
+        driver->step(6);
+        EXPECT_EQ(followed, c.followerRuns && !c.inSpawn) << c.name;
+        driver->step(14);
+        EXPECT_EQ(followed, c.followerRuns) << c.name;
+        EXPECT_EQ(n->position().x, c.inSpawn && c.followerRuns ? 5 : 0) << c.name;
+        n->removeFromParent();
+        neighbour->removeFromParent();
+    }
+}
