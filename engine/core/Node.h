@@ -212,8 +212,8 @@ class Node : public std::enable_shared_from_this<Node> {
     friend class Scheduler;
     friend class Action;
     void stepActions(double dt, uint64_t frame);
-    // Asks for what stepActions reads first: the node's own fields (twelve nodes ahead), then
-    // the action it steps (six ahead, when the node's fields have come).
+    // Asks for what stepActions reads first: the node's own fields (Scene::step does it 32 nodes
+    // ahead), then the action it steps or its trees (16 ahead, once the node's fields have come).
     void prefetchNode() const;
     void prefetchActions() const;
     // The action being stepped was stopped by the node (inside a call-back).
