@@ -569,6 +569,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         director.mainLoop(real);
         // A frame that changed no pixel is not presented: the window still shows it.
         const bool present = !options.headless && director.frameDrawn() && !kept.unchanged();
+        if (options.headless && director.frameDrawn()) headless.present();
         // Checked before anything outside the frame (autoplay) moves the scene on.
         if (present && kept.active()) presentLog.drawn(kept, *gl, director);
         app.afterUpdate(director.totalTime());

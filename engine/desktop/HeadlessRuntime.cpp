@@ -1,5 +1,7 @@
 #include "engine/desktop/HeadlessRuntime.h"
 
+#include <GLES2/gl2.h>
+
 #include "engine/desktop/SharedFiles.h"
 
 #include "engine/core/Director.h"
@@ -58,6 +60,10 @@ bool HeadlessRuntime::create(int width, int height) {
     director.setTextureSource(textures_);
     director.setClockMode(ClockMode::FixedStep);
     return true;
+}
+
+void HeadlessRuntime::present() {
+    if (backend_) glFlush();
 }
 
 bool HeadlessRuntime::captureFrame(const std::string& path) {

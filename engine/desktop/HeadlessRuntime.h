@@ -34,6 +34,11 @@ class HeadlessRuntime {
 
     GLRenderBackend& renderer() { return *backend_; }
     TextureCache& textures() { return *textures_; }
+    // Hands the frame just drawn to the driver, as a window's swap does. Without it llvmpipe
+    // draws nothing until something reads pixels back or copies them, and then every frame
+    // since at once: the first frame of a loading screen after its fade paid for the 60 frames
+    // of the fade.
+    void present();
     // Saves the last drawn frame as a PNG.
     bool captureFrame(const std::string& path);
 
