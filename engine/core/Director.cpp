@@ -1,7 +1,9 @@
 #include "engine/core/Director.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/core/Action.h"
@@ -350,6 +352,58 @@ bool Director::DrawState::operator==(const DrawState& o) const {
            powerOfTwoHigh == o.powerOfTwoHigh && mapped == o.mapped;
 }
 
+std::vector<Director::ToReady> Director::waysToReady(Scene& scene) const {
+    std::vector<ToReady> ways;
+    RenderQueue visited;
+    scene.visit(visited, Affine::identity());
+    int depth = 0;
+    for (const RenderCommand& c : visited.commands()) {
+        if (c.kind == RenderCommand::Kind::PushTarget) ++depth;
+        if (c.kind == RenderCommand::Kind::PopTarget) --depth;
+        if (c.kind != RenderCommand::Kind::Quads || depth != 0 || c.quads.quadCount == 0) continue;
+        const Texture* t = c.quads.texture;
+        auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+        DrawState state{c.quads.shader,
+                        c.quads.blend,
+                        c.quads.opaque,
+                        t != nullptr,
+                        t && t->glFramebuffer != 0,
+                        t && pot(t->pixelWidth),
+                        t && pot(t->pixelHeight)};
+        auto same = [&state](const ToReady& r) { return r.state == state; };
+        if (std::find(readied_.begin(), readied_.end(), state) != readied_.end() ||
+            std::any_of(ways.begin(), ways.end(), same))
+            continue;
+        ToReady r{state, c.keep, c.quads, visited.quads()[c.quads.firstQuad]};
+        // All four corners at one point: the renderer readies the way and fills nothing.
+        r.quad.br.x = r.quad.tl.x = r.quad.tr.x = r.quad.bl.x;
+        r.quad.br.y = r.quad.tl.y = r.quad.tr.y = r.quad.bl.y;
+        // The fade's black is folded into the quads under it: the same way under a map.
+        ToReady dimmed = r;
+        dimmed.state.mapped = true;
+        dimmed.command.map.scale = 0.5f;
+        ways.push_back(std::move(r));
+        if (std::find(readied_.begin(), readied_.end(), dimmed.state) == readied_.end())
+            ways.push_back(std::move(dimmed));
+    }
+    // The fade's black comes with every switch: see-through, and opaque at its middle.
+    for (bool opaque : {false, true}) {
+        DrawState state{
+            ShaderKind::Solid, BlendFunc::premultiplied(), opaque, false, false, false, false};
+        auto same = [&state](const ToReady& r) { return r.state == state; };
+        if (std::find(readied_.begin(), readied_.end(), state) != readied_.end() ||
+            std::any_of(ways.begin(), ways.end(), same))
+            continue;
+        ToReady r{state, nullptr, QuadCommand{}, Quad{}};
+        r.command.shader = ShaderKind::Solid;
+        r.command.blend = BlendFunc::premultiplied();
+        for (Vertex* v : {&r.quad.bl, &r.quad.br, &r.quad.tl, &r.quad.tr})
+            v->color = Color4B{0, 0, 0, uint8_t(opaque ? 255 : 128)};
+        ways.push_back(std::move(r));
+    }
+    return ways;
+}
+
 void Director::queueReadying() {
     Scene* next = nullptr;
     if (fade_.active && fade_.elapsed < fade_.duration / 2 && fade_.drawnOut)
@@ -370,58 +424,36 @@ void Director::queueReadying() {
     if (next->runDrawAhead(queue_)) return;
     if (!known) {
         readying_ = next->weak_from_this();
-        toReady_.clear();
-        RenderQueue ways;
-        next->visit(ways, Affine::identity());
-        int depth = 0;
-        for (const RenderCommand& c : ways.commands()) {
-            if (c.kind == RenderCommand::Kind::PushTarget) ++depth;
-            if (c.kind == RenderCommand::Kind::PopTarget) --depth;
-            if (c.kind != RenderCommand::Kind::Quads || depth != 0 || c.quads.quadCount == 0)
-                continue;
-            const Texture* t = c.quads.texture;
-            auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
-            DrawState state{c.quads.shader,
-                            c.quads.blend,
-                            c.quads.opaque,
-                            t != nullptr,
-                            t && t->glFramebuffer != 0,
-                            t && pot(t->pixelWidth),
-                            t && pot(t->pixelHeight)};
-            auto same = [&state](const ToReady& r) { return r.state == state; };
-            if (std::find(readied_.begin(), readied_.end(), state) != readied_.end() ||
-                std::any_of(toReady_.begin(), toReady_.end(), same))
-                continue;
-            ToReady r{state, c.keep, c.quads, ways.quads()[c.quads.firstQuad]};
-            // All four corners at one point: the renderer readies the way and fills nothing.
-            r.quad.br.x = r.quad.tl.x = r.quad.tr.x = r.quad.bl.x;
-            r.quad.br.y = r.quad.tl.y = r.quad.tr.y = r.quad.bl.y;
-            // The fade's black is folded into the quads under it: the same way under a map.
-            ToReady dimmed = r;
-            dimmed.state.mapped = true;
-            dimmed.command.map.scale = 0.5f;
-            toReady_.push_back(std::move(r));
-            if (std::find(readied_.begin(), readied_.end(), dimmed.state) == readied_.end())
-                toReady_.push_back(std::move(dimmed));
-        }
-        // The fade's black comes with every switch: see-through, and opaque at its middle.
-        for (bool opaque : {false, true}) {
-            DrawState state{
-                ShaderKind::Solid, BlendFunc::premultiplied(), opaque, false, false, false, false};
-            if (std::find(readied_.begin(), readied_.end(), state) != readied_.end()) continue;
-            ToReady r{state, nullptr, QuadCommand{}, Quad{}};
-            r.command.shader = ShaderKind::Solid;
-            r.command.blend = BlendFunc::premultiplied();
-            for (Vertex* v : {&r.quad.bl, &r.quad.br, &r.quad.tl, &r.quad.tr})
-                v->color = Color4B{0, 0, 0, uint8_t(opaque ? 255 : 128)};
-            toReady_.push_back(std::move(r));
-        }
+        toReady_ = waysToReady(*next);
     }
     if (toReady_.empty()) return;
     ToReady r = std::move(toReady_.front());
     toReady_.erase(toReady_.begin());
     readied_.push_back(r.state);
     queue_.addQuad(r.command.texture, r.command.shader, r.command.blend, r.quad, r.command.map);
+}
+
+bool Director::readyFirstFrame(double patienceSeconds) {
+    Scene* s = runningScene();
+    if (!s) return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(patienceSeconds, 0.0)));
+    while (textureSource_->picturesPending()) {
+        textureSource_->afterFrame();
+        if (!textureSource_->picturesPending()) break;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<ToReady> ways = waysToReady(*s);
+    RenderQueue now;
+    for (const ToReady& r : ways) {
+        readied_.push_back(r.state);
+        now.addQuad(r.command.texture, r.command.shader, r.command.blend, r.quad, r.command.map);
+    }
+    if (!now.emptyQueue()) backend_->execute(now);
+    return true;
 }
 
 void Director::setRenderBackend(std::shared_ptr<RenderBackend> backend) {

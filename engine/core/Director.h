@@ -67,6 +67,12 @@ class Director {
     Scene* runningScene() const;
     // The scene expected to come next, held weakly (see above); an empty pointer forgets it.
     void setUpcomingScene(std::weak_ptr<Scene> next) { upcoming_ = std::move(next); }
+    // Before a run's first frame, which nothing comes before to ready it in: waits, up to
+    // `patienceSeconds` of real time, until the texture source has no picture pending (letting
+    // it upload as at a frame's end), then readies every way of drawing of the running scene
+    // at once, as above (with the fades' ways: it is drawn under the black as it goes). False,
+    // with nothing readied, when pictures are still pending then.
+    bool readyFirstFrame(double patienceSeconds);
     // Ways of drawing readied so far (see above).
     size_t readiedDrawStates() const { return readied_.size(); }
     size_t stackSize() const { return stack_.size(); }
@@ -229,6 +235,9 @@ class Director {
         Quad quad;
     };
     std::vector<ToReady> toReady_;
+    // The scene's ways of drawing that no frame has readied, each also under a colour map, and
+    // the fade's two.
+    std::vector<ToReady> waysToReady(Scene& scene) const;
 };
 
 }  // namespace qe

@@ -555,6 +555,8 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
             return draw;
         });
     }
+    // The first frame finds its pictures uploaded and its ways of drawing readied.
+    if (exitCode == 0) director.readyFirstFrame(2.0);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     const auto started = last;

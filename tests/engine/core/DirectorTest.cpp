@@ -450,6 +450,13 @@ struct PendingSource : TextureSource {
         return t;
     }
     bool picturesPending() const override { return pending; }
+    // Uploads left before nothing is pending any more (afterFrame calls; negative: never).
+    int uploadsLeft = -1;
+    int uploads = 0;
+    void afterFrame() override {
+        ++uploads;
+        if (uploadsLeft > 0 && --uploadsLeft == 0) pending = false;
+    }
 };
 
 bool noArea(const Quad& q) {
@@ -611,4 +618,59 @@ TEST(DirectorStack, DrawingAheadRunsOneAFrameInTheWaitAndTheRestAsTheSceneEnters
         drv.step(3);
         for (const Ran& r : ran) EXPECT_EQ(r.times, 1);
     }
+}
+
+// Before the first frame, which nothing comes before to ready it in: once the pictures pending
+// have been uploaded, every way of the running scene is readied at once (each plain and mapped,
+// and the fade's two), no frame drawn; no later frame readies those again. Pictures pending
+// past the patience leave everything to the first frame.
+TEST(DirectorStack, FirstScenesWaysAreReadiedBeforeItsFirstFrameOnceItsPicturesAreIn) {
+    struct Case {
+        const char* what;
+        int uploadsLeft;  // before nothing is pending; negative: pending all along
+        bool readied;
+    };
+    const Case cases[] = {{"nothing pending", 0, true},
+                          {"pending for three uploads", 3, true},
+                          {"pending all along", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDriver drv;
+        auto source = std::make_shared<PendingSource>();
+        source->pending = c.uploadsLeft != 0;
+        source->uploadsLeft = c.uploadsLeft;
+        Director::instance().setTextureSource(source);
+        auto first = Scene::create();
+        first->addChild(LayerColor::create({255, 0, 0, 255}));
+        for (const char* name : {"pot-a.png", "pot-b.png", "npot-c.png"})
+            first->addChild(Sprite::create(name));
+        drv.run(first);
+
+        EXPECT_EQ(Director::instance().readyFirstFrame(0.05), c.readied);
+        EXPECT_EQ(drv.backend().framesDrawn(), 0u);
+        if (c.uploadsLeft >= 0)
+            EXPECT_EQ(source->uploads, c.uploadsLeft) << "uploads only while pending";
+        else
+            EXPECT_GE(source->uploads, 1) << "kept uploading while it waited";
+        // The colour, two ways of pictures, each twice, and the fade's see-through black (its
+        // opaque black is the colour's way).
+        const size_t ways = c.readied ? 7u : 0u;
+        EXPECT_EQ(Director::instance().readiedDrawStates(), ways);
+        EXPECT_EQ(quadsOfNoArea(drv.backend()), ways);
+        EXPECT_EQ(drv.backend().lastFrameQuads().size(), ways) << "nothing but ways readied";
+        if (!c.readied) continue;
+        const auto& maps = drv.backend().lastFrameMaps();
+        EXPECT_EQ(std::count_if(maps.begin(), maps.end(),
+                                [](const ColorMap& m) { return !m.identity(); }),
+                  3);
+
+        // A scene to come drawn the same ways needs none of them again.
+        auto next = Scene::create();
+        next->addChild(Sprite::create("pot-d.png"));
+        Director::instance().setUpcomingScene(next);
+        drv.step(3);
+        EXPECT_EQ(quadsOfNoArea(drv.backend()), 0u);
+        EXPECT_EQ(Director::instance().readiedDrawStates(), ways);
+    }
+    EXPECT_FALSE(Director::instance().readyFirstFrame(0)) << "no scene";
 }
