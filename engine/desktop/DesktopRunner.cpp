@@ -555,8 +555,9 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
             return draw;
         });
     }
-    // The first frame finds its pictures uploaded and its ways of drawing readied.
-    if (exitCode == 0) director.readyFirstFrame(2.0);
+    // The first frame finds its pictures uploaded and its ways of drawing readied; a run that
+    // never draws its scenes would only decode and compile for nothing.
+    if (exitCode == 0 && !unwatched.drawsOnlyRenderTargets) director.readyFirstFrame(2.0);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     const auto started = last;
