@@ -34,7 +34,8 @@ struct Texture : std::enable_shared_from_this<Texture> {
     uint32_t glFramebuffer = 0;  // a render target's framebuffer, 0 for pictures
     bool placeholder = false;    // true when the picture was missing or broken
     bool premultiplied = true;
-    bool flippedY = false;  // render-target textures are stored upside down
+    bool flippedY = false;      // render-target textures are stored upside down
+    bool decodedAhead = false;  // its pixels came from a background decode, not one on the spot
     // Taken from the decoded pixels of pictures (not render targets); null when there is none.
     // Use mask(): a picture not decoded yet has none until it is.
     std::shared_ptr<const AlphaMask> alphaMask;

@@ -219,6 +219,7 @@ void TextureCache::afterFrame() {
         }
         if (!PictureDecoder::ready(entry.second)) continue;
         if (done > 0 && Clock::now() - start > budget) break;
+        texture->decodedAhead = true;
         texture->ensurePixels();
         entry.second.reset();
         ++done;

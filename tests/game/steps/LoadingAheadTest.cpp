@@ -106,7 +106,11 @@ TEST_F(LoadingAhead, EatingScenesPictureIsDecodedAndDrawnInTheWaitNotInItsBuild)
             if (sprite->texture() && sprite->texture()->name == "screenshot3.png")
                 decorated = sprite->texture();
     ASSERT_NE(decorated, nullptr);
-    EXPECT_FALSE(decorated->decoded()) << "decoded in the frame that built the scene";
+    // A worker may finish it before that frame ends (on a busy machine the main thread waits
+    // longer than the decode), and the frame's upload slice then takes it; decoded on the spot
+    // it would not have come through that slice.
+    EXPECT_TRUE(!decorated->decoded() || decorated->decodedAhead)
+        << "decoded in the frame that built the scene";
     EXPECT_TRUE(next->drawAheadPending()) << "the canvas filled in the frame that built it";
     EXPECT_EQ(gpu().textures->find("screenshot3.png"), nullptr) << "kept in the cache";
 
