@@ -223,6 +223,21 @@ void trim(Quad& q, const Box& from, const Box& to) {
     }
 }
 
+// The pieces of a straight quad (its bounds `whole`) round the box `inner` within it: the bands
+// above and below, then the two sides between them; empty ones left out.
+void piecesAround(const Quad& q, const Box& whole, const Box& inner, std::vector<Quad>& out) {
+    const Box around[4] = {{whole.x0, whole.y0, whole.x1, inner.y0},
+                           {whole.x0, inner.y1, whole.x1, whole.y1},
+                           {whole.x0, inner.y0, inner.x0, inner.y1},
+                           {inner.x1, inner.y0, whole.x1, inner.y1}};
+    for (const Box& a : around) {
+        if (a.empty()) continue;
+        Quad piece = q;
+        trim(piece, whole, a);
+        out.push_back(piece);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -361,17 +376,7 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                     if (!in.empty() && in.area() > best.area()) best = in;
                 }
                 if (!best.empty() && best.area() * kSplitWorthIt >= t.area()) {
-                    std::vector<Quad>& parts = pieces[i];
-                    const Box around[4] = {{t.x0, t.y0, t.x1, best.y0},
-                                           {t.x0, best.y1, t.x1, t.y1},
-                                           {t.x0, best.y0, best.x0, best.y1},
-                                           {best.x1, best.y0, t.x1, best.y1}};
-                    for (const Box& a : around) {
-                        if (a.empty()) continue;
-                        Quad piece = q;
-                        trim(piece, t, a);
-                        parts.push_back(piece);
-                    }
+                    piecesAround(q, t, best, pieces[i]);
                     ++culled;  // its middle
                 }
                 // A translucent picture with a large opaque part of its own: that part is
@@ -382,16 +387,7 @@ size_t RenderQueue::cullHidden(Size screen, size_t firstCommand) {
                 if (!qc.opaque && !pieces.count(i) && !own.empty() &&
                     own.area() * kOwnPartWorthIt >= screenBox.area()) {
                     OwnSplit& split = ownSplits[i];
-                    const Box around[4] = {{t.x0, t.y0, t.x1, own.y0},
-                                           {t.x0, own.y1, t.x1, t.y1},
-                                           {t.x0, own.y0, own.x0, own.y1},
-                                           {own.x1, own.y0, t.x1, own.y1}};
-                    for (const Box& a : around) {
-                        if (a.empty()) continue;
-                        Quad piece = q;
-                        trim(piece, t, a);
-                        split.rim.push_back(piece);
-                    }
+                    piecesAround(q, t, own, split.rim);
                     split.middle = q;
                     trim(split.middle, t, own);
                 }
