@@ -26,34 +26,37 @@ float SCALE_RATIO_X = 0.f;
 float SCALE_RATIO_Y = 0.f;
 float SCALE_RATIO = 0.f;
 
+GlobalValues currentGlobals() {
+    GlobalValues s{LEVEL,      RScene,     is_rect_load,  View1Shape,    View2Flavour,
+                   View2Fruit, View3Fruit, View3Stick,    View4Cup,      View4Fruit,
+                   View4Stick, ChocoNO,    SNAP,          MUSIC,         IsAppleDone,
+                   IsCupDone,  {},         SCALE_RATIO_X, SCALE_RATIO_Y, SCALE_RATIO};
+    std::copy(std::begin(IsFlavourDone), std::end(IsFlavourDone), std::begin(s.flavourDone));
+    return s;
+}
+
+bool GlobalValues::operator==(const GlobalValues& o) const {
+    return level == o.level && rScene == o.rScene && isRectLoad == o.isRectLoad &&
+           view1Shape == o.view1Shape && view2Flavour == o.view2Flavour &&
+           view2Fruit == o.view2Fruit && view3Fruit == o.view3Fruit && view3Stick == o.view3Stick &&
+           view4Cup == o.view4Cup && view4Fruit == o.view4Fruit && view4Stick == o.view4Stick &&
+           chocoNo == o.chocoNo && snap == o.snap && music == o.music && appleDone == o.appleDone &&
+           cupDone == o.cupDone &&
+           std::equal(std::begin(flavourDone), std::end(flavourDone), std::begin(o.flavourDone)) &&
+           scaleX == o.scaleX && scaleY == o.scaleY && scale == o.scale;
+}
+
 namespace {
 
 // Every global as the program starts, taken from the definitions above (constant
 // initialisation, before any code runs), so the tests start where a launch starts and a changed
 // starting value reaches them.
-struct Snapshot {
-    int32_t level, rScene, isRectLoad, view1Shape, view2Flavour, view2Fruit, view3Fruit, view3Stick,
-        view4Cup, view4Fruit, view4Stick, chocoNo, snap, music;
-    bool appleDone, cupDone;
-    bool flavourDone[10];
-    float scaleX, scaleY, scale;
-};
-
-Snapshot take() {
-    Snapshot s{LEVEL,      RScene,     is_rect_load,  View1Shape,    View2Flavour,
-               View2Fruit, View3Fruit, View3Stick,    View4Cup,      View4Fruit,
-               View4Stick, ChocoNO,    SNAP,          MUSIC,         IsAppleDone,
-               IsCupDone,  {},         SCALE_RATIO_X, SCALE_RATIO_Y, SCALE_RATIO};
-    std::copy(std::begin(IsFlavourDone), std::end(IsFlavourDone), std::begin(s.flavourDone));
-    return s;
-}
-
-const Snapshot kAtLaunch = take();
+const GlobalValues kAtLaunch = currentGlobals();
 
 }  // namespace
 
 void resetGlobalsForTest() {
-    const Snapshot& s = kAtLaunch;
+    const GlobalValues& s = kAtLaunch;
     LEVEL = s.level;
     RScene = s.rScene;
     is_rect_load = s.isRectLoad;

@@ -50,6 +50,18 @@ extern float SCALE_RATIO;
 extern GeneratorClass Gen;
 extern PlaySound snd;
 
+// Every global above but the two helpers, as it is at one moment: what a scene's build may read.
+struct GlobalValues {
+    int32_t level, rScene, isRectLoad, view1Shape, view2Flavour, view2Fruit, view3Fruit, view3Stick,
+        view4Cup, view4Fruit, view4Stick, chocoNo, snap, music;
+    bool appleDone, cupDone;
+    bool flavourDone[10];
+    float scaleX, scaleY, scale;
+    bool operator==(const GlobalValues& o) const;
+    bool operator!=(const GlobalValues& o) const { return !(*this == o); }
+};
+GlobalValues currentGlobals();
+
 // Puts every global above back to its initial value. Tests only: the game itself never resets.
 void resetGlobalsForTest();
 

@@ -7,8 +7,10 @@
 #include "app/SceneRecord.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/services/Engine.h"
+#include "engine/storage/KeyValueStore.h"
 
 namespace SceneFlow {
 
@@ -22,6 +24,27 @@ struct Overrides {
 };
 std::map<std::string, Factory>& overrides() {
     return qe::Engine::current().get<Overrides>(qe::ServiceStage::Game, "flow overrides").table;
+}
+
+// A scene built ahead and what its build read.
+struct Prepared {
+    std::string scene;
+    std::shared_ptr<qe::Scene> built;
+    GlobalValues globals{};
+    qe::KeyValueStore::Entries store;
+};
+Prepared& preparedSlot() {
+    return qe::Engine::current().get<Prepared>(qe::ServiceStage::Game, "prepared scene");
+}
+
+// The prepared scene when it is the one `exit` would build now; the slot is emptied either way.
+std::shared_ptr<qe::Scene> takePrepared(const Exit& exit) {
+    Prepared held = std::move(preparedSlot());
+    preparedSlot() = Prepared{};
+    if (!held.built || exit.kind != Exit::Kind::Direct || held.scene != exit.scene) return nullptr;
+    if (held.globals != currentGlobals() || held.store != qe::KeyValueStore::shared().entries())
+        return nullptr;
+    return std::move(held.built);
 }
 
 }  // namespace
@@ -75,7 +98,33 @@ Exit plan(const std::string& scene, int exitCode) {
     return Exit{};
 }
 
+void prepare(const std::string& scene, int exitCode) {
+    const Exit exit = plan(scene, exitCode);
+    preparedSlot() = Prepared{};
+    if (exit.kind != Exit::Kind::Direct || exit.setsAppleDone || exit.setsCupDone) return;
+    Prepared p;
+    p.scene = exit.scene;
+    p.globals = currentGlobals();
+    p.store = qe::KeyValueStore::shared().entries();
+    const std::mt19937 random = qe::Random::engine();
+    p.built = create(exit.scene);
+    // A build that drew a random number would take it from the scene still running: undone,
+    // and the switch builds its own.
+    if (!p.built || qe::Random::engine() != random || p.globals != currentGlobals() ||
+        p.store != qe::KeyValueStore::shared().entries()) {
+        qe::Random::engine() = random;
+        return;
+    }
+    qe::Director::instance().setUpcomingScene(p.built);
+    preparedSlot() = std::move(p);
+}
+
+std::shared_ptr<qe::Scene> prepared() {
+    return preparedSlot().built;
+}
+
 bool perform(const Exit& exit) {
+    std::shared_ptr<qe::Scene> ahead = takePrepared(exit);
     if (exit.kind == Exit::Kind::Stay) return false;
     // The next scene reads these while it is built.
     if (exit.setsAppleDone) IsAppleDone = true;
@@ -85,7 +134,7 @@ bool perform(const Exit& exit) {
         case Exit::Kind::Stay:
             return false;
         case Exit::Kind::Direct:
-            next = create(exit.scene);
+            next = ahead ? std::move(ahead) : create(exit.scene);
             break;
         case Exit::Kind::Loading:
             RScene = int(exit.route);

@@ -57,7 +57,20 @@ Exit viaLoading(RouteCode route, bool interstitial);
 
 // The row for `scene` leaving with `exitCode`, given the globals as they are now. Pure.
 Exit plan(const std::string& scene, int exitCode);
-// Takes the row: writes its globals and replaces the running scene. False for Stay.
+// Builds now the scene the row for `scene` leaving with `exitCode` opens directly, for
+// perform() to open in place of a new one: a scene leaving after a wait has it built in a frame
+// of that wait, its pictures decoded and uploaded and its ways of drawing readied (the
+// Director's upcoming scene) before the switch, not in the frame that switches. It is not
+// entered (no time, sound or input) until then, and only opened when that row is taken with
+// every global, the store and the random source as they were when it was built, so the
+// scene opened is the one a build at the switch would give; else it is let go and the switch
+// builds its own. Rows that open a loading screen or set globals are not built ahead.
+void prepare(const std::string& scene, int exitCode);
+// The scene prepare() built, until a switch opens it or lets it go; null when none.
+std::shared_ptr<qe::Scene> prepared();
+
+// Takes the row: writes its globals and replaces the running scene (the prepared one when it
+// is still what the row would build). False for Stay.
 // Does not stop sound effects: the scenes' transition does that first.
 bool leave(const std::string& scene, int exitCode);
 // Carries out an exit that has been planned.

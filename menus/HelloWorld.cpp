@@ -119,6 +119,7 @@ void HelloWorld::touchBegan(qe::Vec2 p) {
         if (MUSIC == 1) qe::Audio::instance().playEffect("pick_tools.mp3");
         play_->setOpacity(254);  // reacts once
         scheduleOnce([this](float dt) { transition(dt); }, 0.6f, "transition");
+        scheduleOnce([](float) { SceneFlow::prepare("HelloWorld", 1); }, 0.f, "prepare next");
     }
 }
 

@@ -292,6 +292,10 @@ void StepScene::touchCancelled(qe::Vec2 p) {
 void StepScene::finishWith(int exitCode, float delay) {
     exitCode_ = exitCode;
     scheduleOnce([this](float dt) { transition(dt); }, delay, "transition");
+    // The scene it leads to is built in the wait's first frame, not in the one that switches.
+    if (delay > 0)
+        scheduleOnce([this](float) { SceneFlow::prepare(traits_.name, exitCode_); }, 0.f,
+                     "prepare next");
 }
 
 void StepScene::scheduleInstuction(float delay) {

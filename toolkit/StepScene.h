@@ -204,7 +204,8 @@ class StepScene : public qe::Layer {
     // Glides the carried tool to its rest place in kGlideBackTime (the touch locked meanwhile),
     // then the hint from `hintFrom` to `hintTo` when they differ; it is no longer carried.
     void glideToolBack(qe::Vec2 hintFrom = {}, qe::Vec2 hintTo = {});
-    // exitCode_ = code, transition() after `delay` (a second call replaces the first).
+    // exitCode_ = code, transition() after `delay` (a second call replaces the first); the
+    // scene its row opens directly is built in the next frame (SceneFlow::prepare).
     void finishWith(int exitCode, float delay = kTransitionDelay);
     void scheduleInstuction(float delay);
     // cueNumber_ = cue now, Instuction after `seconds`.
