@@ -16,9 +16,9 @@
 //  - After a scene has left (at the end of the frame, once the queue has run), the texture
 //    source lets go of the pictures nobody holds any more.
 //  - The scene that will be drawn next (the incoming one in the first half of a fade, or one
-//    named with setUpcomingScene, such as the scene a loading screen builds while it waits) is
-//    readied for its first frame: once no picture is pending in the texture source, every drawn
-//    frame adds one quad of no area for each way of drawing it has that no frame has readied
+//    named with setUpcomingScene, such as the scene a loading screen builds while it waits, or
+//    the one a scene about to leave has built) is readied for its first frame: once no
+//    picture is pending in the texture source, every drawn frame adds one quad of no area for each way of drawing it has that no frame has readied
 //    yet (shader, blend, opacity, the kind of texture), one new way a frame. A software
 //    renderer compiles its code for a way of drawing on first use, so this is done in the
 //    frames before the scene shows, not in its first one. These quads change no pixel and are
