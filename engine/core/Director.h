@@ -18,11 +18,12 @@
 //  - The scene that will be drawn next (the incoming one in the first half of a fade, or one
 //    named with setUpcomingScene, such as the scene a loading screen builds while it waits, or
 //    the one a scene about to leave has built) is readied for its first frame: once no
-//    picture is pending in the texture source, every drawn frame adds one quad of no area for each way of drawing it has that no frame has readied
-//    yet (shader, blend, opacity, the kind of texture), one new way a frame. A software
-//    renderer compiles its code for a way of drawing on first use, so this is done in the
-//    frames before the scene shows, not in its first one. These quads change no pixel and are
-//    added after the frame is measured and shown to the before-render look.
+//    picture is pending in the texture source, every drawn frame adds one quad of no area for
+//    each way of drawing it has that no frame has readied yet (shader, blend, opacity, the kind
+//    of texture), one new way a frame. A software renderer compiles its code for a way of
+//    drawing on first use, so this is done in the frames before the scene shows, not in its
+//    first one. These quads change no pixel and are added after the frame is measured and
+//    shown to the before-render look.
 //  Every touch a scene has claimed ends as a cancel (onTouchCancelled, not onTouchEnded) when
 //  the scene is covered by a push, replaced or popped; the finger's later moves and lift reach
 //  nobody.
