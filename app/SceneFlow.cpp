@@ -101,17 +101,25 @@ Exit plan(const std::string& scene, int exitCode) {
 void prepare(const std::string& scene, int exitCode) {
     const Exit exit = plan(scene, exitCode);
     preparedSlot() = Prepared{};
-    if (exit.kind != Exit::Kind::Direct || exit.setsAppleDone || exit.setsCupDone) return;
+    if (exit.kind != Exit::Kind::Direct) return;
+    // The row's flags are set for the build alone, as the switch sets them before its build;
+    // the scene still running goes on without them.
+    const bool appleDone = IsAppleDone, cupDone = IsCupDone;
+    if (exit.setsAppleDone) IsAppleDone = true;
+    if (exit.setsCupDone) IsCupDone = true;
     Prepared p;
     p.scene = exit.scene;
     p.globals = currentGlobals();
     p.store = qe::KeyValueStore::shared().entries();
     const std::mt19937 random = qe::Random::engine();
     p.built = create(exit.scene);
+    const bool same = qe::Random::engine() == random && p.globals == currentGlobals() &&
+                      p.store == qe::KeyValueStore::shared().entries();
+    IsAppleDone = appleDone;
+    IsCupDone = cupDone;
     // A build that drew a random number would take it from the scene still running: undone,
     // and the switch builds its own.
-    if (!p.built || qe::Random::engine() != random || p.globals != currentGlobals() ||
-        p.store != qe::KeyValueStore::shared().entries()) {
+    if (!p.built || !same) {
         qe::Random::engine() = random;
         return;
     }
@@ -124,11 +132,14 @@ std::shared_ptr<qe::Scene> prepared() {
 }
 
 bool perform(const Exit& exit) {
-    std::shared_ptr<qe::Scene> ahead = takePrepared(exit);
-    if (exit.kind == Exit::Kind::Stay) return false;
+    if (exit.kind == Exit::Kind::Stay) {
+        preparedSlot() = Prepared{};
+        return false;
+    }
     // The next scene reads these while it is built.
     if (exit.setsAppleDone) IsAppleDone = true;
     if (exit.setsCupDone) IsCupDone = true;
+    std::shared_ptr<qe::Scene> ahead = takePrepared(exit);
     std::shared_ptr<qe::Scene> next;
     switch (exit.kind) {
         case Exit::Kind::Stay:

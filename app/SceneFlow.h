@@ -64,7 +64,8 @@ Exit plan(const std::string& scene, int exitCode);
 // entered (no time, sound or input) until then, and only opened when that row is taken with
 // every global, the store and the random source as they were when it was built, so the
 // scene opened is the one a build at the switch would give; else it is let go and the switch
-// builds its own. Rows that open a loading screen or set globals are not built ahead.
+// builds its own. A row's flags (setsAppleDone, ...) are set for that build alone; rows that
+// open a loading screen are not built ahead.
 void prepare(const std::string& scene, int exitCode);
 // The scene prepare() built, until a switch opens it or lets it go; null when none.
 std::shared_ptr<qe::Scene> prepared();

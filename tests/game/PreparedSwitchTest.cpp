@@ -77,9 +77,7 @@ TEST_F(PreparedSwitch, EveryDirectRowsSceneBuiltAheadStartsNothingUntilTheSwitch
                     LEVEL = level;
                     IsAppleDone = IsCupDone = flags;
                     const SceneFlow::Exit exit = row.rule();
-                    if (exit.kind != SceneFlow::Exit::Kind::Direct || exit.setsAppleDone ||
-                        exit.setsCupDone)
-                        continue;
+                    if (exit.kind != SceneFlow::Exit::Kind::Direct) continue;
                     SCOPED_TRACE(r->name + " -> " + exit.scene + " at level " +
                                  std::to_string(level) + (flags ? " with both flags" : ""));
                     ++tried;
@@ -101,6 +99,8 @@ TEST_F(PreparedSwitch, EveryDirectRowsSceneBuiltAheadStartsNothingUntilTheSwitch
                     EXPECT_TRUE(qe::Random::engine() == random) << "its build drew a number";
 
                     ASSERT_TRUE(SceneFlow::perform(exit));
+                    EXPECT_EQ(IsAppleDone, flags || exit.setsAppleDone);
+                    EXPECT_EQ(IsCupDone, flags || exit.setsCupDone);
                     EXPECT_EQ(drv.director().runningScene(), ahead.get())
                         << "another scene than the one built ahead";
                     EXPECT_EQ(SceneFlow::prepared(), nullptr) << "still held once opened";
