@@ -1,19 +1,17 @@
 # Runs the game headless once per way the driver compiles its shaders and keeps the databases
 # Mesa wrote, one pair of files per driver id, in OUT:
-#   cmake -DPROGRAM=... -DASSETS=... -DOUT=... -DWORK=... [-DWATCHED_SECONDS=N] -P DriverCacheRun.cmake
+#   cmake -DPROGRAM=... -DASSETS=... -DOUT=... -DWORK=... -P DriverCacheRun.cmake
 # Fast runs that draw nothing but their render targets compile without optimisation (a driver id
-# of its own): every level's fast autoplay covers them. Runs that draw (in real time, --frames)
-# compile optimised code; WATCHED_SECONDS of level one with every fade frame drawn reach the
-# launch, the main menu and the first scenes of a level. A failed run only leaves its part out:
-# the program then compiles as it would without.
+# of its own): every level's fast autoplay covers them. Runs that draw (in real time, --frames,
+# --fade-frames) compile optimised code: every level's fast autoplay as the cache-filling run
+# (QUILLAMON_CACHE_FILL=1, engine/desktop/CacheFillRun.h) draws each way of drawing its frames
+# show, the first time a frame shows it, and readies the coming scenes as those runs do. A failed
+# run only leaves its part out: the program then compiles as it would without.
 foreach(var PROGRAM ASSETS OUT WORK)
   if(NOT ${var})
     message(FATAL_ERROR "DriverCacheRun.cmake needs -D${var}=...")
   endif()
 endforeach()
-if(NOT DEFINED WATCHED_SECONDS)
-  set(WATCHED_SECONDS 40)
-endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -22,12 +20,15 @@ file(MAKE_DIRECTORY "${WORK}")
 set(env "${CMAKE_COMMAND}" -E env --unset=MESA_SHADER_CACHE_DISABLE --unset=MESA_GLSL_CACHE_DISABLE
         --unset=MESA_GLSL_CACHE_DIR --unset=MESA_DISK_CACHE_MULTI_FILE
         --unset=MESA_DISK_CACHE_DATABASE --unset=MESA_DISK_CACHE_READ_ONLY_FOZ_DBS
-        --unset=GALLIVM_PERF --unset=QUILLAMON_DRIVER_CACHE SDL_AUDIODRIVER=dummy
+        --unset=GALLIVM_PERF --unset=QUILLAMON_DRIVER_CACHE --unset=QUILLAMON_CACHE_FILL
+        SDL_AUDIODRIVER=dummy
         "MESA_SHADER_CACHE_DIR=${WORK}/mesa" MESA_DISK_CACHE_SINGLE_FILE=1)
 set(common --headless --fast --mute --seed 1 --assets "${ASSETS}")
 
+# cache_run(WHAT ARGUMENTS... [ENVIRONMENT NAME=VALUE...])
 function(cache_run what)
-  execute_process(COMMAND ${env} "${PROGRAM}" ${common} ${ARGN}
+  cmake_parse_arguments(PARSE_ARGV 1 run "" "" "ENVIRONMENT")
+  execute_process(COMMAND ${env} ${run_ENVIRONMENT} "${PROGRAM}" ${common} ${run_UNPARSED_ARGUMENTS}
                   RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 300)
   if(NOT code EQUAL 0)
     string(LENGTH "${err}" length)
@@ -40,10 +41,7 @@ function(cache_run what)
 endfunction()
 
 cache_run("fast" --autoplay all --data "${WORK}/data-fast")
-if(WATCHED_SECONDS GREATER 0)
-  cache_run("watched" --autoplay 1 --quit-after ${WATCHED_SECONDS} --data "${WORK}/data-watched"
-            --fade-frames "${WORK}/fades")
-endif()
+cache_run("drawing" --autoplay all --data "${WORK}/data-drawing" ENVIRONMENT QUILLAMON_CACHE_FILL=1)
 
 # Mesa keeps one database per driver id in mesa_shader_cache_sf/<id>/<driver>/foz_cache*.foz.
 set(next "${OUT}.new")

@@ -3,8 +3,6 @@
 # (engine/desktop/DriverCache.h). It depends on the driver build and the CPU, so it lives in the
 # build folder only: not among the generated assets, not installed.
 option(QUILLAMON_DRIVER_CACHE "Make the driver's shader cache for headless runs at build time" ON)
-set(QUILLAMON_DRIVER_CACHE_WATCHED_SECONDS 40 CACHE STRING
-    "Game seconds of level one drawn with every fade frame to fill the cache of runs that draw (0: none)")
 if(NOT QUILLAMON_DRIVER_CACHE OR NOT TARGET quillamon OR EMSCRIPTEN OR QUILLAMON_SANITIZE)
   return()
 endif()
@@ -16,7 +14,6 @@ endif()
 add_custom_command(OUTPUT "${driver_cache_stamp}"
   COMMAND "${CMAKE_COMMAND}" -DPROGRAM=$<TARGET_FILE:quillamon> -DASSETS=${QUILLAMON_ASSET_DIR}
           -DOUT=${CMAKE_BINARY_DIR}/driver-cache -DWORK=${CMAKE_BINARY_DIR}/driver-cache-work
-          -DWATCHED_SECONDS=${QUILLAMON_DRIVER_CACHE_WATCHED_SECONDS}
           -P "${CMAKE_SOURCE_DIR}/cmake/DriverCacheRun.cmake"
   COMMAND "${CMAKE_COMMAND}" -E touch "${driver_cache_stamp}"
   DEPENDS ${driver_cache_depends}

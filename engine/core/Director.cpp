@@ -219,9 +219,20 @@ void Director::mainLoop(double realSeconds) {
     if (frameDrawn_) {
         drawFrame();
     } else if (measureFill_ && runningScene()) {
-        queue_.truncate(queueScene());
-        frameMeasured_ = true;
-        if (!queue_.emptyQueue()) backend_->execute(queue_);
+        const size_t first = queueScene();
+        if (drawNewWays_ && addNewWays(first)) {
+            frameDrawn_ = true;
+            ++drawnFrames_;
+            backend_->beginFrame();
+            queueReadying();
+            backend_->execute(queue_);
+            backend_->endFrame();
+        } else {
+            queue_.truncate(first);
+            frameMeasured_ = true;
+            if (drawNewWays_) queueReadying();
+            if (!queue_.emptyQueue()) backend_->execute(queue_);
+        }
     } else if (!queue_.emptyQueue()) {
         // Work queued outside a visit (drawing into render targets) still runs on time.
         backend_->execute(queue_);
@@ -352,6 +363,45 @@ bool Director::DrawState::operator==(const DrawState& o) const {
            powerOfTwoHigh == o.powerOfTwoHigh && mapped == o.mapped;
 }
 
+Director::DrawState Director::drawStateOf(const QuadCommand& quads) {
+    const Texture* t = quads.texture;
+    auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    return DrawState{quads.shader,
+                     quads.blend,
+                     quads.opaque,
+                     t != nullptr,
+                     t && t->glFramebuffer != 0,
+                     t && pot(t->pixelWidth),
+                     t && pot(t->pixelHeight),
+                     !quads.map.identity()};
+}
+
+bool Director::addNewWays(size_t first) {
+    const size_t end = queue_.commands().size();
+    bool any = false;
+    int depth = 0;
+    for (size_t i = first; i < end; ++i) {
+        const RenderCommand& c = queue_.commands()[i];
+        if (c.kind == RenderCommand::Kind::PushTarget) ++depth;
+        if (c.kind == RenderCommand::Kind::PopTarget) --depth;
+        if (c.kind != RenderCommand::Kind::Quads || c.quads.quadCount == 0) continue;
+        if (depth == 0 && c.quads.texture && c.quads.map.identity() &&
+            drawnPictures_.insert(c.quads.texture->name).second)
+            any = true;
+        const DrawnWay way{drawStateOf(c.quads), depth != 0};
+        if (std::find(drawnWays_.begin(), drawnWays_.end(), way) != drawnWays_.end()) continue;
+        drawnWays_.push_back(way);
+        any = true;
+        if (depth != 0) continue;           // a quad of no area goes on the screen
+        const QuadCommand quads = c.quads;  // the queue grows below
+        Quad q = queue_.quads()[quads.firstQuad];
+        q.br.x = q.tl.x = q.tr.x = q.bl.x;
+        q.br.y = q.tl.y = q.tr.y = q.bl.y;
+        queue_.addQuad(quads.texture, quads.shader, quads.blend, q, quads.map);
+    }
+    return any;
+}
+
 std::vector<Director::ToReady> Director::waysToReady(Scene& scene) const {
     std::vector<ToReady> ways;
     RenderQueue visited;
@@ -361,15 +411,7 @@ std::vector<Director::ToReady> Director::waysToReady(Scene& scene) const {
         if (c.kind == RenderCommand::Kind::PushTarget) ++depth;
         if (c.kind == RenderCommand::Kind::PopTarget) --depth;
         if (c.kind != RenderCommand::Kind::Quads || depth != 0 || c.quads.quadCount == 0) continue;
-        const Texture* t = c.quads.texture;
-        auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
-        DrawState state{c.quads.shader,
-                        c.quads.blend,
-                        c.quads.opaque,
-                        t != nullptr,
-                        t && t->glFramebuffer != 0,
-                        t && pot(t->pixelWidth),
-                        t && pot(t->pixelHeight)};
+        const DrawState state = drawStateOf(c.quads);
         auto same = [&state](const ToReady& r) { return r.state == state; };
         if (std::find(readied_.begin(), readied_.end(), state) != readied_.end() ||
             std::any_of(ways.begin(), ways.end(), same))

@@ -31,6 +31,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/EventDispatcher.h"
@@ -144,6 +146,12 @@ class Director {
     // newest figures. A frame the draw filter leaves out is queued and measured all the same,
     // then its scene's commands are dropped instead of drawn: the figures need no GPU work.
     void setMeasureFill(bool on) { measureFill_ = on; }
+    // For a run that fills the driver's shader cache (engine/desktop/CacheFillRun.h): with
+    // measuring on, a frame the draw filter leaves out is drawn all the same when its queue has
+    // a way of drawing that no frame drawn so far had, with a quad of no area for each such way
+    // (the other sampling too), or a picture no frame drew on the screen without a colour map;
+    // the coming scene is readied in every frame, drawn or not.
+    void setDrawNewWays(bool on) { drawNewWays_ = on; }
     // When set, it sees each drawn frame's whole queue once the scene has been visited, and the
     // renderer's frame begins only after it (a window tells the renderer there which pixels to
     // redraw). Commands executed during the visit then run before the frame begins.
@@ -199,6 +207,7 @@ class Director {
     bool quiet_ = false;
     bool stirred_ = true;  // input or a scene change since the last step
     bool measureFill_ = false;
+    bool drawNewWays_ = false;
     bool releaseTextures_ = false;
     double lastFill_ = 0;
     size_t lastDrawCalls_ = 0;
@@ -228,6 +237,21 @@ class Director {
         bool operator==(const DrawState& o) const;
     };
     std::vector<DrawState> readied_;
+    struct DrawnWay {
+        DrawState state;
+        bool inTarget;
+        bool operator==(const DrawnWay& o) const {
+            return state == o.state && inTarget == o.inTarget;
+        }
+    };
+    std::vector<DrawnWay> drawnWays_;  // with setDrawNewWays
+    // Pictures drawn on the screen with no colour map so far, by name: where a picture lies
+    // changes how the renderer draws it (sampling, copies), so its first such frame is drawn.
+    std::unordered_set<std::string> drawnPictures_;
+    static DrawState drawStateOf(const QuadCommand& quads);
+    // Adds a quad of no area for each way of drawing of the queue's commands from `first` on
+    // that no earlier call met; whether there was one.
+    bool addNewWays(size_t first);
     std::weak_ptr<Node> readying_;  // the scene whose ways are in `toReady_`
     struct ToReady {
         DrawState state;

@@ -21,6 +21,7 @@
 #include "engine/core/Random.h"
 #include "engine/desktop/Application.h"
 #include "engine/desktop/AssetFolders.h"
+#include "engine/desktop/CacheFillRun.h"
 #include "engine/desktop/DriverCache.h"
 #include "engine/desktop/FrameRecorder.h"
 #include "engine/desktop/HeadlessRuntime.h"
@@ -454,7 +455,9 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     std::string error;
     // A run that draws only its render targets (engine/desktop/UnwatchedRun.h) decodes nothing
     // ahead, copies the pictures it reads again and has the driver compile its shaders quickly.
-    const UnwatchedRun unwatched = unwatchedRunFor(options);
+    // The build's run that fills the driver's cache draws (engine/desktop/CacheFillRun.h).
+    const bool fillsCache = isCacheFillRun(options, std::getenv(kCacheFillVariable));
+    const UnwatchedRun unwatched = fillsCache ? UnwatchedRun{} : unwatchedRunFor(options);
     if (!options.headless) keepRasteriserThreadsFew();
     if (options.headless) {
         if (unwatched.quickShaderCompile) ::setenv("GALLIVM_PERF", "nopt", 0);
@@ -518,7 +521,8 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         });
     }
     SceneStats stats(options.stats);
-    director.setMeasureFill(options.stats);
+    director.setMeasureFill(options.stats || fillsCache);
+    director.setDrawNewWays(fillsCache);
     int exitCode = 0;
     if (!app.applicationDidFinishLaunching()) {
         std::fprintf(stderr, "quillamon: the game could not start\n");

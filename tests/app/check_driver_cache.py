@@ -10,7 +10,8 @@ empty. A good cache is made first by a run with Mesa's own cache in a folder of 
 --counter (a library preloaded to count llvmpipe's compiles, not under the sanitizers) the good
 cache must leave no fragment shader to compile (llvmpipe does not cache its triangle set-up code,
 and Mesa 22.3 keys one of its vertex shader variants on bytes that differ from run to run).
-With --built (the build's own cache, which the program in the build folder finds by itself) and
+The good cache comes from every level's fast and cache-filling runs, as the build's does, so
+every level's --frames must compile no fragment shader with it either. With --built (the build's own cache, which the program in the build folder finds by itself) and
 the counter, a run with no cache chosen must compile no fragment shader either, when the build's
 databases are for this driver id (Mesa's id counts the CPUs the process may use: a run pinned to
 fewer cores than the build's has another, and that part is skipped).
@@ -26,6 +27,9 @@ import tempfile
 
 FAST = ["--headless", "--fast", "--mute", "--seed", "1", "--autoplay", "1"]
 WATCHED = ["--headless", "--fast", "--mute", "--seed", "1", "--quit-after", "10"]
+# Every level, as the build makes its cache: fast (drawing only render targets) and filling.
+EVERY_LEVEL = ["--headless", "--fast", "--mute", "--seed", "1", "--autoplay", "all"]
+FILLING = {"QUILLAMON_CACHE_FILL": "1"}
 
 
 def files_of(folder):
@@ -81,12 +85,21 @@ class Runner:
         return p.stdout.decode(), files_of(data), frames_files, compiles
 
 
+def scenes_of(out):
+    return [line for line in out.splitlines() if line.startswith("scene ")]
+
+
 def make_cache(runner, folder):
-    """A good cache: the databases Mesa writes for a fast and a watched run, side by side."""
+    """A good cache, made as the build makes it: the databases Mesa writes for every level's
+    fast run and the cache-filling run, side by side. The filling run must go through every
+    scene the fast run does."""
     mesa = os.path.join(runner.work, "mesa")
-    for args in (FAST, WATCHED):
-        runner.run(args, {"MESA_SHADER_CACHE_DIR": mesa, "MESA_DISK_CACHE_SINGLE_FILE": "1"},
-                   frames=args is WATCHED)
+    own = {"MESA_SHADER_CACHE_DIR": mesa, "MESA_DISK_CACHE_SINGLE_FILE": "1"}
+    fast = runner.run(EVERY_LEVEL, own)[0]
+    filling = runner.run(EVERY_LEVEL, dict(own, **FILLING))[0]
+    if scenes_of(filling) != scenes_of(fast) or len(scenes_of(fast)) < 40:
+        raise AssertionError(f"the filling run's scenes {scenes_of(filling)} are not the fast "
+                             f"run's {scenes_of(fast)}")
     os.makedirs(folder)
     for root, _, names in os.walk(mesa):
         if "foz_cache_idx.foz" in names:
@@ -160,6 +173,12 @@ def main():
                 problems.append(f"{what}: compiled {cached} with a good cache")
             if name != "good" and len(cached) < 5:
                 problems.append(f"{what}: compiled only {cached} without a usable cache")
+    # What the filling run drew covers the frames of every level's scenes.
+    if a.counter:
+        compiles = runner.run(EVERY_LEVEL, {"QUILLAMON_DRIVER_CACHE": good}, frames=True)[3]
+        fragment = [c for c in compiles if c.startswith("fs")]
+        if fragment:
+            problems.append(f"every level's frames compiled {fragment} with a good cache")
     after = {n: (os.stat(os.path.join(good, n)).st_mtime_ns, h)
              for n, h in files_of(good).items()}
     if after != before:

@@ -543,6 +543,86 @@ TEST(DirectorStack, ComingScenesWaysOfDrawingAreReadiedOneAFrame) {
     EXPECT_EQ(Director::instance().readiedDrawStates(), 10u);
 }
 
+// The run that fills the driver's cache measures every frame and draws one only when it shows a
+// way of drawing (shader, blend, opacity, kind of texture, colour map) no drawn frame showed,
+// with a quad of no area for each such way after the frame's own, or a picture no drawn frame
+// showed; the coming scene is readied in the frames it does not draw too. Measuring alone draws
+// nothing.
+TEST(DirectorStack, CacheFillingDrawsOnlyFramesWithANewWayAndReadiesInTheOthers) {
+    for (bool fills : {true, false}) {
+        SCOPED_TRACE(fills ? "filling the cache" : "measuring only");
+        TestDriver drv;
+        auto source = std::make_shared<PendingSource>();
+        Director& director = Director::instance();
+        director.setTextureSource(source);
+        director.setDrawFilter([](const Director&) { return false; });
+        director.setMeasureFill(true);
+        director.setDrawNewWays(fills);
+        auto now = Scene::create();
+        now->addChild(LayerColor::create({255, 0, 0, 255}));
+        drv.run(now);
+        drv.step();
+        EXPECT_EQ(drv.backend().framesDrawn(), fills ? 1u : 0u) << "the first frame's one way";
+        if (fills) {
+            ASSERT_EQ(drv.backend().lastFrameQuads().size(), 2u);
+            EXPECT_FALSE(noArea(drv.backend().lastFrameQuads()[0]));
+            EXPECT_TRUE(noArea(drv.backend().lastFrameQuads()[1]));
+        }
+        drv.step(4);
+        EXPECT_EQ(drv.backend().framesDrawn(), fills ? 1u : 0u);
+
+        struct Change {
+            const char* what;
+            const char* picture;  // a sprite added with it, or none
+            BlendFunc blend;
+            bool drawn;   // a new picture or way
+            bool newWay;  // and a quad of no area for it
+        };
+        const Change changes[] = {
+            {"a picture", "pot-a.png", BlendFunc::premultiplied(), true, true},
+            {"another picture drawn the same way", "pot-b.png", BlendFunc::premultiplied(), true,
+             false},
+            {"a picture of sides not powers of two", "npot-c.png", BlendFunc::premultiplied(), true,
+             true},
+            {"another blend", "pot-d.png", BlendFunc::additive(), true, true},
+            {"a picture drawn before, again", "pot-a.png", BlendFunc::premultiplied(), false,
+             false},
+            {"nothing new", nullptr, BlendFunc::premultiplied(), false, false},
+        };
+        for (const Change& c : changes) {
+            SCOPED_TRACE(c.what);
+            if (c.picture) {
+                auto sprite = Sprite::create(c.picture);
+                sprite->setPosition({100, 100});
+                sprite->setBlendFunc(c.blend);
+                now->addChild(sprite);
+            }
+            const size_t before = drv.backend().framesDrawn();
+            drv.step();
+            EXPECT_EQ(drv.backend().framesDrawn() - before, fills && c.drawn ? 1u : 0u);
+            if (fills && c.drawn) {
+                EXPECT_EQ(quadsOfNoArea(drv.backend()), c.newWay ? 1u : 0u)
+                    << "one for the new way alone";
+                if (c.newWay) {
+                    EXPECT_TRUE(noArea(drv.backend().lastFrameQuads().back()));
+                    EXPECT_EQ(drv.backend().lastFrameTextures().back()->name, c.picture);
+                }
+            }
+            drv.step(3);
+            EXPECT_EQ(drv.backend().framesDrawn() - before, fills && c.drawn ? 1u : 0u);
+        }
+
+        // A scene to come: its ways are readied in frames that are not drawn.
+        auto next = Scene::create();
+        next->addChild(Sprite::create("pot-e.png"));
+        director.setUpcomingScene(next);
+        const size_t drawn = drv.backend().framesDrawn();
+        drv.step(6);
+        EXPECT_EQ(drv.backend().framesDrawn(), drawn);
+        EXPECT_EQ(director.readiedDrawStates() > 0, fills);
+    }
+}
+
 // A scene's drawing ahead (filling a target of its own) runs in the frames before it shows:
 // one a frame, after the frame's own quads and before any of its ways is readied, not while
 // pictures are pending; whatever is left runs as it enters, before its first frame; none twice.
