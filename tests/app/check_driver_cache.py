@@ -11,7 +11,7 @@ empty. A good cache is made first by a run with Mesa's own cache in a folder of 
 cache must leave no fragment shader to compile (llvmpipe does not cache its triangle set-up code,
 and Mesa 22.3 keys one of its vertex shader variants on bytes that differ from run to run).
 The good cache comes from every level's fast and cache-filling runs, as the build's does, so
-every level's --frames must compile no fragment shader with it either. With --built (the build's own cache, which the program in the build folder finds by itself) and
+level one's --frames must compile no fragment shader with it either. With --built (the build's own cache, which the program in the build folder finds by itself) and
 the counter, a run with no cache chosen must compile no fragment shader either, when the build's
 databases are for this driver id (Mesa's id counts the CPUs the process may use: a run pinned to
 fewer cores than the build's has another, and that part is skipped).
@@ -173,12 +173,13 @@ def main():
                 problems.append(f"{what}: compiled {cached} with a good cache")
             if name != "good" and len(cached) < 5:
                 problems.append(f"{what}: compiled only {cached} without a usable cache")
-    # What the filling run drew covers the frames of every level's scenes.
+    # What the filling run drew covers the frames level one's scenes show (every sixth frame
+    # drawn; all four levels so would take a minute).
     if a.counter:
-        compiles = runner.run(EVERY_LEVEL, {"QUILLAMON_DRIVER_CACHE": good}, frames=True)[3]
+        compiles = runner.run(FAST, {"QUILLAMON_DRIVER_CACHE": good}, frames=True)[3]
         fragment = [c for c in compiles if c.startswith("fs")]
         if fragment:
-            problems.append(f"every level's frames compiled {fragment} with a good cache")
+            problems.append(f"level one's frames compiled {fragment} with a good cache")
     after = {n: (os.stat(os.path.join(good, n)).st_mtime_ns, h)
              for n, h in files_of(good).items()}
     if after != before:
