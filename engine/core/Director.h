@@ -250,7 +250,7 @@ class Director {
     std::unordered_set<std::string> drawnPictures_;
     static DrawState drawStateOf(const QuadCommand& quads);
     // Adds a quad of no area for each way of drawing of the queue's commands from `first` on
-    // that no earlier call met; whether there was one.
+    // that no earlier call met; whether there was one, or a picture new to drawnPictures_.
     bool addNewWays(size_t first);
     std::weak_ptr<Node> readying_;  // the scene whose ways are in `toReady_`
     struct ToReady {
