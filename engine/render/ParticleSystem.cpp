@@ -58,7 +58,8 @@ TexturePtr embeddedTexture(const std::string& key, const Image& image) {
     if (TexturePtr t = cache[key].lock()) return t;
     TexturePtr t;
     if (GLRenderBackend::active()) {
-        t = TextureCache::createTexture(key, image);
+        // Uploaded when first drawn: a run that never draws its scenes never needs it.
+        t = TextureCache::createTextureWhenUsed(key, image);
     } else {
         // No renderer (tests without a GPU): a size-only texture.
         t = std::make_shared<Texture>();

@@ -207,7 +207,8 @@ TEST_F(ParticleGpu, FileWithEmbeddedTextureDrawsItsParticles) {
         ParticleSystem::create(std::string(QUILLAMON_RENDER_TEST_DATA) + "/embedded_red.plist");
     ASSERT_TRUE(system->texture());
     EXPECT_FALSE(system->texture()->placeholder);
-    EXPECT_NE(system->texture()->glName, 0u);
+    // Its picture is uploaded when first drawn.
+    EXPECT_EQ(system->texture()->glName, 0u);
     EXPECT_EQ(system->texture()->size(), Size(8, 8));
     system->setPosition(384, 512);
     for (int i = 0; i < 10; ++i) system->update(1.f / 60.f);
@@ -215,6 +216,7 @@ TEST_F(ParticleGpu, FileWithEmbeddedTextureDrawsItsParticles) {
     auto root = Node::create();
     root->addChild(system);
     Image screen = drawToScreen(*root);
+    EXPECT_NE(system->texture()->glName, 0u);
     EXPECT_EQ(backend().stats().drawCalls, 1u);
     // Size 64 design units at the centre: 8 screen pixels, the picture's 1-pixel clear border
     // scaled to one screen pixel.
