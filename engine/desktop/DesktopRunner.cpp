@@ -466,7 +466,9 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
             shippedDriverCacheFolder(programFolder(argc > 0 ? argv[0] : nullptr), program.buildDir),
             files.writableFolder());
         keepRecentPictures(unwatched.recentPictureBytes);
-        if (headless.create(kDesignWidth, kDesignHeight)) {
+        // The driver starts on another thread while the game makes its first scenes; nothing
+        // may change the environment after this (the driver reads it there).
+        if (headless.create(kDesignWidth, kDesignHeight, HeadlessRuntime::Start::Aside)) {
             gl = &headless.renderer();
             headless.textures().setDecodeAhead(unwatched.decodeAhead);
         } else {
@@ -590,6 +592,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
             presentLog.presented(shown);
             if (swap) window.context.swap();
         }
+        if (headless.startFailed()) break;
         if (options.quitAfter && director.totalTime() >= *options.quitAfter) break;
         // Without --fast a run keeps the pace of real time: a headless one as a window with
         // vsync would, a window whose swap does not wait for vsync (or that drew nothing)
@@ -608,6 +611,11 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
                           : kept.active()     ? "offscreen"
                                               : "nowhere");
     if (presentLog.failed() && exitCode == 0) exitCode = 3;
+    // A start made aside that no frame waited for is waited for now: a run with no GL fails.
+    if (options.headless && !headless.awaitStart()) {
+        std::fprintf(stderr, "quillamon: %s\n", headless.error().c_str());
+        exitCode = 1;
+    }
     director.setBeforeRender(nullptr);  // `kept` goes before the director does
     frames.finish();
     // Whatever the store still holds (a failed write, a quit signal) gets one more try.

@@ -21,6 +21,8 @@ HeadlessRuntime::~HeadlessRuntime() {
 
 void HeadlessRuntime::destroy() {
     if (!backend_) return;
+    // What is released below may need GL.
+    awaitStart();
     // Scenes hold textures and render targets: release them while the context exists.
     if (engine_) engine_->shutdownThrough(ServiceStage::Renderer);
     engine_ = nullptr;
@@ -29,24 +31,63 @@ void HeadlessRuntime::destroy() {
     if (context_) context_->destroy();
 }
 
-bool HeadlessRuntime::create(int width, int height) {
-    useSharedFileSystem();
-    context_ = std::make_unique<HeadlessContext>();
+bool HeadlessRuntime::startContext(int width, int height) {
     if (!context_->create()) {
         error_ = "cannot create a headless GL context: " + context_->error();
         return false;
     }
-    auto backend = std::make_shared<GLRenderBackend>();
-    if (!backend->init(width, height, &error_)) {
+    if (!backend_->init(width, height, &error_)) {
         if (error_.empty()) error_ = "cannot set up the renderer";
         return false;
     }
-    if (!backend->createOffscreenScreen(width, height)) {
+    if (!backend_->createOffscreenScreen(width, height)) {
         error_ = "cannot create the offscreen screen";
-        backend->shutdown();
+        backend_->shutdown();
         return false;
     }
-    backend_ = backend;
+    return true;
+}
+
+bool HeadlessRuntime::awaitStart() {
+    if (startedAside_) {
+        startedAside_ = false;
+        starter_.join();
+        if (!startedOk_) {
+            startFailed_ = true;
+        } else if (!context_->makeCurrent()) {
+            error_ = "cannot make the headless GL context current: " + context_->error();
+            startFailed_ = true;
+        }
+    }
+    return !startFailed_;
+}
+
+bool HeadlessRuntime::create(int width, int height, Start start) {
+    useSharedFileSystem();
+    context_ = std::make_unique<HeadlessContext>();
+    backend_ = std::make_shared<GLRenderBackend>();
+    if (start == Start::Aside) {
+        backend_->startAside([this] { awaitStart(); });
+        startedAside_ = true;
+        // Until awaitStart has joined it, only this thread touches the context, error_ and
+        // startedOk_.
+        starter_ = std::thread([this, width, height] {
+            GLRenderBackend::StartingAside aside;
+            startedOk_ = startContext(width, height);
+            context_->release();
+        });
+        installServices(width, height);
+        return true;
+    }
+    if (!startContext(width, height)) {
+        backend_.reset();
+        return false;
+    }
+    installServices(width, height);
+    return true;
+}
+
+void HeadlessRuntime::installServices(int width, int height) {
     textures_ = std::make_shared<TextureCache>(
         [](const std::string& name) { return FileSystem::shared().resolveAsset(name); });
     engine_ = &Engine::current();
@@ -59,11 +100,11 @@ bool HeadlessRuntime::create(int width, int height) {
     director.setRenderBackend(backend_);
     director.setTextureSource(textures_);
     director.setClockMode(ClockMode::FixedStep);
-    return true;
 }
 
 void HeadlessRuntime::present() {
-    if (backend_) glFlush();
+    // Nothing was drawn while the start made aside has not been waited for.
+    if (backend_ && !startedAside_) glFlush();
 }
 
 bool HeadlessRuntime::captureFrame(const std::string& path) {

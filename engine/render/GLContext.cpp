@@ -111,6 +111,12 @@ bool HeadlessContext::makeCurrent() {
     return true;
 }
 
+void HeadlessContext::release() {
+    if (!display_) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
+}
+
 void HeadlessContext::destroy() {
     if (!display_) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

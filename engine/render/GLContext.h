@@ -28,6 +28,9 @@ class HeadlessContext {
     // False (and error() says why) when EGL or the surfaceless platform is missing.
     bool create(int width = 1, int height = 1);
     bool makeCurrent();
+    // Makes no context current on this thread (and frees its EGL state), so that another
+    // thread can make this one current.
+    void release();
     void destroy();
     bool valid() const { return context_ != nullptr; }
     const std::string& error() const { return error_; }

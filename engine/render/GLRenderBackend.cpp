@@ -112,8 +112,30 @@ GLuint linkProgram(const char* vs, const char* fs, std::string* error) {
 }
 
 GLRenderBackend* gActive = nullptr;  // initialised last
+thread_local bool tStartingAside = false;
 
 }  // namespace
+
+GLRenderBackend::StartingAside::StartingAside() {
+    tStartingAside = true;
+}
+
+GLRenderBackend::StartingAside::~StartingAside() {
+    tStartingAside = false;
+}
+
+void GLRenderBackend::startAside(std::function<void()> ready) {
+    ready_ = std::move(ready);
+    if (!link_) link_ = std::make_shared<Link>(Link{this});
+    gActive = this;
+}
+
+void GLRenderBackend::runReady() const {
+    if (tStartingAside) return;
+    std::function<void()> ready = std::move(ready_);
+    ready_ = nullptr;
+    ready();
+}
 
 GLRenderBackend::GLRenderBackend() = default;
 
@@ -179,17 +201,19 @@ bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     maxTextureSize_ = maxSize;
 
-    link_ = std::make_shared<Link>(Link{this});
+    // Started aside, textures made meanwhile hold this link already, and this is active.
+    if (!link_) link_ = std::make_shared<Link>(Link{this});
     screen_.framebuffer = 0;
     setWindowSize(screenWidth, screenHeight);
     targets_.clear();
     clips_.clear();
     forgetCachedState();
-    gActive = this;
+    if (gActive != this) gActive = this;
     return true;
 }
 
 void GLRenderBackend::shutdown() {
+    awaitContext();
     pending_ = {};
     std::vector<Kept> kept;
     std::swap(kept, kept_);
@@ -306,6 +330,7 @@ GLuint uploadPixels(const Image& image) {
 }  // namespace
 
 TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& image) {
+    awaitContext();
     if (!initialised() || image.empty()) return nullptr;
     if (image.width > maxTextureSize_ || image.height > maxTextureSize_) return nullptr;
     flush();
@@ -317,6 +342,7 @@ TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& 
 }
 
 bool GLRenderBackend::upload(Texture& texture, const Image& image) {
+    awaitContext();
     if (!initialised() || image.empty() || texture.glName != 0) return false;
     // Only a texture this backend made deletes its GL object through it.
     auto* deleter = std::get_deleter<TextureDeleter>(texture.shared_from_this());
@@ -334,6 +360,7 @@ bool GLRenderBackend::upload(Texture& texture, const Image& image) {
 }
 
 TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int width, int height) {
+    awaitContext();
     if (!initialised() || width <= 0 || height <= 0 || width > maxTextureSize_ ||
         height > maxTextureSize_)
         return nullptr;
@@ -379,6 +406,7 @@ TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int widt
 }
 
 bool GLRenderBackend::createOffscreenScreen(int width, int height) {
+    awaitContext();
     if (width <= 0 || height <= 0) return false;
     if (offscreenFramebuffer_) glDeleteFramebuffers(1, &offscreenFramebuffer_);
     if (offscreenTexture_) glDeleteTextures(1, &offscreenTexture_);
@@ -412,6 +440,7 @@ bool GLRenderBackend::createOffscreenScreen(int width, int height) {
 }
 
 void GLRenderBackend::setWindowSize(int width, int height) {
+    awaitContext();
     if (offscreenFramebuffer_) {
         glDeleteFramebuffers(1, &offscreenFramebuffer_);
         glDeleteTextures(1, &offscreenTexture_);
@@ -427,6 +456,7 @@ void GLRenderBackend::setWindowSize(int width, int height) {
 }
 
 void GLRenderBackend::setDesignSize(Size size) {
+    awaitContext();
     designExplicit_ = true;
     applyDesignSize(size);
 }
@@ -438,6 +468,7 @@ void GLRenderBackend::applyDesignSize(Size size) {
 }
 
 void GLRenderBackend::beginFrame() {
+    awaitContext();
     if (!designExplicit_) {
         Size d = Director::instance().designResolution();
         if (d.width > 0.f && d.height > 0.f && d != design_) applyDesignSize(d);
@@ -462,6 +493,7 @@ void GLRenderBackend::beginFrame() {
 }
 
 void GLRenderBackend::setFrameDamage(const Damage& damage) {
+    awaitContext();
     damageOn_ = !damage.full;
     damage_ = damage.rects;
     opaqueBase_ = damage.opaqueBase;  // read only while the screen is damaged
@@ -473,6 +505,7 @@ void GLRenderBackend::noteChange(std::vector<uint32_t>& names, uint32_t name) {
 }
 
 ChangedTextures GLRenderBackend::takeChangedTextures() {
+    awaitContext();
     collectChanges_ = true;
     ChangedTextures out;
     std::swap(out, changed_);
@@ -480,6 +513,7 @@ ChangedTextures GLRenderBackend::takeChangedTextures() {
 }
 
 void GLRenderBackend::endFrame() {
+    awaitContext();
     flush();
     if (!clips_.empty()) {
         logMessage(LogLevel::Warn, "frame ended with a clip still in force");
@@ -500,6 +534,7 @@ GLRenderBackend* GLRenderBackend::active() {
 }
 
 void GLRenderBackend::execute(RenderQueue& queue) {
+    awaitContext();
     if (!initialised()) {
         queue.clear();
         return;
@@ -1110,12 +1145,14 @@ void GLRenderBackend::readInto(PixelRead& read) {
 }
 
 const RenderTargetState& GLRenderBackend::currentTarget() const {
+    awaitContext();
     return targets_.empty() ? screen_ : targets_.back();
 }
 
 Color4B GLRenderBackend::readPixel(int x, int y) {
     GLRenderBackend* backend = active();
     if (!backend) return {0, 0, 0, 0};
+    backend->awaitContext();
     backend->flush();
     PixelRead read;
     read.rect = {x, y, 1, 1};
@@ -1124,6 +1161,7 @@ Color4B GLRenderBackend::readPixel(int x, int y) {
 }
 
 Image GLRenderBackend::readScreen() {
+    awaitContext();
     flush();
     if (!targets_.empty()) glBindFramebuffer(GL_FRAMEBUFFER, screen_.framebuffer);
     PixelRead read;
@@ -1138,6 +1176,7 @@ Image GLRenderBackend::readScreen() {
 }
 
 bool GLRenderBackend::captureFrame(const std::string& path) {
+    awaitContext();
     Image image = readScreen();
     if (image.empty()) return false;
     unpremultiplyAlpha(image);

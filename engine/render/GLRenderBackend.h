@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -67,7 +68,24 @@ class GLRenderBackend : public RenderBackend {
     // Releases every GL object this backend made, the textures and render targets still held
     // elsewhere included (context still current).
     void shutdown();
-    bool initialised() const { return program_[0] != 0; }
+    bool initialised() const {
+        awaitContext();
+        return program_[0] != 0;
+    }
+
+    // For a context being made on another thread (loading the driver takes a while; a headless
+    // run starts it while the game makes its first scenes). From now on this is the active
+    // backend and makes textures without pixels (createEmptyTexture); the first call that needs
+    // GL, or what init sets, runs `ready` on its own thread first, which is to wait for the
+    // other thread and make the context current there. The other thread, marked by a
+    // StartingAside for as long as it works, calls only init and createOffscreenScreen.
+    void startAside(std::function<void()> ready);
+    struct StartingAside {
+        StartingAside();
+        ~StartingAside();
+        StartingAside(const StartingAside&) = delete;
+        StartingAside& operator=(const StartingAside&) = delete;
+    };
 
     // Makes the screen an offscreen framebuffer of this size (RGBA8 texture), for runs with no
     // window; frames are then read back or captured from it.
@@ -75,13 +93,22 @@ class GLRenderBackend : public RenderBackend {
     // The screen is framebuffer 0 (the window's, or the headless pbuffer) of this size; also
     // after a resize. Drops an offscreen screen.
     void setWindowSize(int width, int height);
-    int screenWidth() const { return screen_.viewport[2]; }
-    int screenHeight() const { return screen_.viewport[3]; }
+    int screenWidth() const {
+        awaitContext();
+        return screen_.viewport[2];
+    }
+    int screenHeight() const {
+        awaitContext();
+        return screen_.viewport[3];
+    }
 
     // The design space the screen shows. Until this is called, every beginFrame takes the
     // Director's design resolution (when it has one).
     void setDesignSize(Size size);
-    Size designSize() const { return design_; }
+    Size designSize() const {
+        awaitContext();
+        return design_;
+    }
     void setClearColor(Color4F color) { clearColor_ = color; }
     bool frameBase(Color4F& colour) const override {
         colour = clearColor_;
@@ -97,9 +124,15 @@ class GLRenderBackend : public RenderBackend {
     // GL names of the render targets bound and the textures uploaded since the last call
     // (collected only once this has been called: headless runs never ask).
     ChangedTextures takeChangedTextures();
-    const RenderTargetState& screenTarget() const { return screen_; }
+    const RenderTargetState& screenTarget() const {
+        awaitContext();
+        return screen_;
+    }
     // The texture of the offscreen screen (0 without one).
-    uint32_t screenTexture() const { return offscreenTexture_; }
+    uint32_t screenTexture() const {
+        awaitContext();
+        return offscreenTexture_;
+    }
     // Draws whatever is still batched, pops what a queue left pushed and restores the full
     // colour mask.
     void endFrame() override;
@@ -128,16 +161,31 @@ class GLRenderBackend : public RenderBackend {
     // An RGBA8 render target: a texture (flippedY, premultiplied) with its framebuffer, cleared
     // to transparent; null when the framebuffer cannot be made.
     TexturePtr createRenderTarget(const std::string& name, int width, int height);
-    int maxTextureSize() const { return maxTextureSize_; }
+    int maxTextureSize() const {
+        awaitContext();
+        return maxTextureSize_;
+    }
     // GL textures (render targets included) made here and not yet deleted.
-    size_t liveTextures() const { return live_.size(); }
+    size_t liveTextures() const {
+        awaitContext();
+        return live_.size();
+    }
 
     // The target in force (the screen when none is pushed), the clip and the colour mask: what
     // the last executed commands left.
     const RenderTargetState& currentTarget() const;
-    size_t targetDepth() const { return targets_.size(); }
-    size_t clipDepth() const { return clips_.size(); }
-    ColorMask colorMask() const { return mask_; }
+    size_t targetDepth() const {
+        awaitContext();
+        return targets_.size();
+    }
+    size_t clipDepth() const {
+        awaitContext();
+        return clips_.size();
+    }
+    ColorMask colorMask() const {
+        awaitContext();
+        return mask_;
+    }
 
     // Reads a pixel of the framebuffer bound now, after drawing what is batched: (x, y) in
     // pixels from its bottom-left corner; {0,0,0,0} with no renderer. For tests and tools,
@@ -167,6 +215,13 @@ class GLRenderBackend : public RenderBackend {
     struct Link {
         GLRenderBackend* backend;
     };
+
+    // Runs what startAside was given, once, unless called on the starting thread.
+    void awaitContext() const {
+        if (ready_) runReady();
+    }
+    void runReady() const;
+    mutable std::function<void()> ready_;
 
     void flush();
     void pushTarget(const TargetCommand& target);

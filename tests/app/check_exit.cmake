@@ -6,3 +6,7 @@ endif()
 if("${err}" STREQUAL "")
   message(FATAL_ERROR "nothing on stderr says what went wrong")
 endif()
+# SAYS (optional): a regular expression stderr must match.
+if(DEFINED SAYS AND NOT "${err}" MATCHES "${SAYS}")
+  message(FATAL_ERROR "stderr does not say '${SAYS}'\nstderr: ${err}")
+endif()
