@@ -45,7 +45,8 @@ class RecentPictures {
         copied_ = 0;
         trim();
     }
-    bool copy(const std::string& path, const FileState& state, Image& out) {
+    bool copy(const std::string& path, const FileState& state, Image& out, uint64_t* serial,
+              std::shared_ptr<const void>* attached) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = kept_.begin(); it != kept_.end(); ++it) {
             if (it->path != path) continue;
@@ -56,23 +57,32 @@ class RecentPictures {
             }
             kept_.splice(kept_.begin(), kept_, it);
             out = it->image;
+            if (serial) *serial = it->serial;
+            if (attached) *attached = it->attached;
             ++copied_;
             return true;
         }
         return false;
     }
-    void keep(const std::string& path, const FileState& state, const Image& image) {
+    // The kept picture's serial, 0 when it was not kept.
+    uint64_t keep(const std::string& path, const FileState& state, const Image& image) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (image.rgba.size() > budget_) return;
+        if (image.rgba.size() > budget_) return 0;
         for (auto it = kept_.begin(); it != kept_.end(); ++it)
             if (it->path == path) {
                 bytes_ -= it->image.rgba.size();
                 kept_.erase(it);
                 break;
             }
-        kept_.push_front({path, state, image});
+        kept_.push_front({path, state, image, ++serials_, nullptr});
         bytes_ += image.rgba.size();
         trim();
+        return serials_;
+    }
+    void attach(uint64_t serial, std::shared_ptr<const void> what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Entry& e : kept_)
+            if (e.serial == serial) e.attached = std::move(what);
     }
     RecentPictureCounts counts() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -84,6 +94,8 @@ class RecentPictures {
         std::string path;
         FileState state;
         Image image;
+        uint64_t serial;
+        std::shared_ptr<const void> attached;
     };
     void trim() {
         while (bytes_ > budget_ && !kept_.empty()) {
@@ -96,6 +108,7 @@ class RecentPictures {
     size_t budget_ = 0;
     size_t bytes_ = 0;
     size_t copied_ = 0;
+    uint64_t serials_ = 0;
 };
 
 RecentPictures& recentPictures() {
@@ -140,7 +153,18 @@ void Image::flipRows() {
     }
 }
 
+void attachToRecentPicture(uint64_t kept, std::shared_ptr<const void> what) {
+    if (kept) recentPictures().attach(kept, std::move(what));
+}
+
 bool loadPngFile(const std::string& path, Image& out, std::string* error) {
+    return loadPngFile(path, out, error, nullptr, nullptr);
+}
+
+bool loadPngFile(const std::string& path, Image& out, std::string* error, uint64_t* kept,
+                 std::shared_ptr<const void>* attached) {
+    if (kept) *kept = 0;
+    if (attached) attached->reset();
     out = Image();
     // Non-blocking and checked before reading: a FIFO or a device under a picture's name (in
     // the writable folder, say) must not stop the game.
@@ -158,7 +182,7 @@ bool loadPngFile(const std::string& path, Image& out, std::string* error) {
         return false;
     }
     const FileState state = stateOf(st);
-    if (recentPictures().copy(path, state, out)) {
+    if (recentPictures().copy(path, state, out, kept, attached)) {
         ::close(fd);
         return true;
     }
@@ -179,7 +203,8 @@ bool loadPngFile(const std::string& path, Image& out, std::string* error) {
     }
     ::close(fd);
     if (!decodePng(bytes.data(), bytes.size(), out, error)) return false;
-    recentPictures().keep(path, state, out);
+    const uint64_t serial = recentPictures().keep(path, state, out);
+    if (kept) *kept = serial;
     return true;
 }
 

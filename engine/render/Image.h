@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct RecentPictureCounts {
     size_t copied = 0;  // loads answered from memory since keeping was last set
 };
 RecentPictureCounts recentPictureCounts();
+// A kept picture may carry what was measured of its pixels (decodePictureFile's mask and
+// coverage: engine/render/PictureDecoder.h), so that reading it again measures nothing. With
+// `kept`, loadPngFile also says which kept picture its pixels are (0: none, they were not kept)
+// and what is attached to it (null: nothing). attachToRecentPicture attaches `what` to that
+// picture while it is kept; a rewritten file, read again, is a new picture with nothing.
+bool loadPngFile(const std::string& path, Image& out, std::string* error, uint64_t* kept,
+                 std::shared_ptr<const void>* attached);
+void attachToRecentPicture(uint64_t kept, std::shared_ptr<const void> what);
 
 void premultiplyAlpha(Image& image);
 void unpremultiplyAlpha(Image& image);

@@ -2,12 +2,34 @@
 
 namespace qe {
 
+namespace {
+// What decodePictureFile measures of a picture, kept with it while its pixels are kept in
+// memory (keepRecentPictures): the runs that keep pictures read some of them again (the eating
+// scene draws the level's backgrounds again into its photo).
+struct Measured {
+    std::shared_ptr<const AlphaMask> mask;
+    PictureCoverage coverage;
+};
+}  // namespace
+
 DecodedPicture decodePictureFile(const std::string& path) {
     DecodedPicture out;
-    if (!loadPngFile(path, out.pixels, &out.error)) return out;
-    out.mask = AlphaMask::fromRgba(out.pixels.rgba.data(), out.pixels.width, out.pixels.height);
-    premultiplyAlpha(out.pixels);
-    out.coverage = measureCoverage(out.pixels.rgba.data(), out.pixels.width, out.pixels.height);
+    uint64_t kept = 0;
+    std::shared_ptr<const void> attached;
+    if (!loadPngFile(path, out.pixels, &out.error, &kept, &attached)) return out;
+    // Only this function attaches anything to kept pictures.
+    if (const auto* measured = static_cast<const Measured*>(attached.get())) {
+        out.mask = measured->mask;
+        premultiplyAlpha(out.pixels);
+        out.coverage = measured->coverage;
+    } else {
+        out.mask = AlphaMask::fromRgba(out.pixels.rgba.data(), out.pixels.width, out.pixels.height);
+        premultiplyAlpha(out.pixels);
+        out.coverage = measureCoverage(out.pixels.rgba.data(), out.pixels.width, out.pixels.height);
+        if (kept)
+            attachToRecentPicture(
+                kept, std::make_shared<const Measured>(Measured{out.mask, out.coverage}));
+    }
     out.ok = true;
     return out;
 }

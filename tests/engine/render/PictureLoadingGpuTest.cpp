@@ -305,5 +305,59 @@ TEST(PictureDecoderTest, TakesAJobWhateverItsStateAndRunsQueuedOnesWithoutWorker
     EXPECT_FALSE(missing.error.empty());
 }
 
+// Kept in memory, a picture read again brings the mask and coverage measured when it was first
+// decoded; a file changed since, by the game or by anyone, is measured anew.
+TEST(PictureDecoderTest, AKeptPictureReadAgainBringsWhatWasMeasuredOfIt) {
+    enum class Change { None, SavedAgain, RewrittenInPlace };
+    const struct {
+        const char* name;
+        Change change;
+        bool sameMask;  // the very mask of the first decode
+    } cases[] = {{"unchanged", Change::None, true},
+                 {"saved again by the game", Change::SavedAgain, false},
+                 {"rewritten in place", Change::RewrittenInPlace, false}};
+    auto sameCoverage = [](const PictureCoverage& a, const PictureCoverage& b) {
+        EXPECT_TRUE(a.known && b.known);
+        EXPECT_EQ(a.opaque, b.opaque);
+        EXPECT_TRUE(a.shown == b.shown);
+        EXPECT_TRUE(a.solid == b.solid);
+        ASSERT_EQ(a.parts.size(), b.parts.size());
+        for (size_t i = 0; i < a.parts.size(); ++i) EXPECT_TRUE(a.parts[i] == b.parts[i]);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("picture.png");
+        // The second picture shows less of itself: another mask, another coverage.
+        const Image first = patterned(40, 30, 1);
+        Image second = patterned(40, 30, 2);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 20; x < 40; ++x) second.setPixel(x, y, {0, 0, 0, 0});
+        ASSERT_TRUE(savePngFile(path, first));
+        keepRecentPictures(size_t(1) << 20);
+        const DecodedPicture before = decodePictureFile(path);
+        ASSERT_TRUE(before.ok);
+        if (c.change == Change::SavedAgain) {
+            ASSERT_TRUE(savePngFile(path, second));
+        }
+        if (c.change == Change::RewrittenInPlace) {
+            std::vector<uint8_t> png;
+            ASSERT_TRUE(encodePng(second, png));
+            dir.write("picture.png", std::string(png.begin(), png.end()));
+        }
+        const DecodedPicture again = decodePictureFile(path);
+        const size_t copied = recentPictureCounts().copied;
+        keepRecentPictures(0);
+        const DecodedPicture fresh = decodePictureFile(path);  // nothing kept: all measured now
+        ASSERT_TRUE(again.ok && fresh.ok);
+        EXPECT_EQ(copied, c.change == Change::RewrittenInPlace ? 0u : 1u);
+        EXPECT_EQ(again.mask == before.mask, c.sameMask);
+        expectSameMask(again.mask.get(), c.change == Change::None ? first : second);
+        EXPECT_EQ(again.pixels.rgba, fresh.pixels.rgba);
+        sameCoverage(again.coverage, fresh.coverage);
+        EXPECT_EQ(again.coverage.shown.x1, c.change == Change::None ? 40 : 20);
+    }
+}
+
 }  // namespace
 }  // namespace qe::test
