@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include <sys/stat.h>
 #ifdef __GLIBC__
@@ -52,7 +51,10 @@ qe::Rect worldBox(const qe::Node* n) {
     return p ? p->nodeToWorldTransform().applyRect(box) : box;
 }
 
-void forEachNode(const qe::Node* root, const std::function<void(const qe::Node*)>& fn) {
+// Every frame walks the whole tree (the pulses are watched on each): a template, so that the
+// walk calls `fn` directly.
+template <typename Fn>
+void forEachNode(const qe::Node* root, const Fn& fn) {
     for (const auto& child : root->children()) {
         fn(child.get());
         forEachNode(child.get(), fn);

@@ -26,10 +26,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/AutoplayPlan.h"
@@ -115,7 +115,8 @@ class Autoplay {
         double changedAt = -1;  // -1: never seen changing
         bool poppedIn = false;  // grew from nothing while watched (a button that appeared)
     };
-    std::map<const qe::Node*, ScaleSeen> scales_;
+    std::unordered_map<const qe::Node*, ScaleSeen>
+        scales_;  // looked up for every node, every frame
     // Per scene: gestures made, hints followed, decorations seen placed.
     int taps_ = 0, drags_ = 0, hints_ = 0, placed_ = 0, bites_ = 0;
     bool finished_ = false;
