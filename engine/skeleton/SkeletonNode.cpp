@@ -168,6 +168,7 @@ bool SkeletonNode::setAnimation(int track, const std::string& animation, bool lo
         return false;
     }
     pose_->apply();
+    poseStale_ = false;
     return true;
 }
 
@@ -175,22 +176,31 @@ void SkeletonNode::clearTrack(int track) {
     if (!pose_) return;
     pose_->clearTrack(track);
     pose_->apply();
+    poseStale_ = false;
 }
 
 void SkeletonNode::clearTracks() {
     if (!pose_) return;
     pose_->clearTracks();
     pose_->apply();
+    poseStale_ = false;
 }
 
 void SkeletonNode::update(float dt) {
     if (!pose_) return;
     pose_->update(dt * timeScale_);
+    poseStale_ = true;
+}
+
+void SkeletonNode::applyPose() const {
+    if (!poseStale_) return;
+    poseStale_ = false;
     pose_->apply();
 }
 
 void SkeletonNode::draw(RenderQueue& queue, const Affine& nodeToWorld) {
     if (!pose_) return;
+    applyPose();
     const auto& slots = data_->slots();
     const Color3B tint = color();
     const float nodeAlpha = float(opacity()) / 255.f;

@@ -47,7 +47,10 @@ class SkeletonNode : public Node {
     float timeScale() const { return timeScale_; }
 
     // The playing pose (null on an empty node), for inspection.
-    const SkeletonPose* pose() const { return pose_.get(); }
+    const SkeletonPose* pose() const {
+        applyPose();
+        return pose_.get();
+    }
     const Atlas& atlas() const { return atlas_; }
 
     void update(float dt) override;
@@ -69,6 +72,9 @@ class SkeletonNode : public Node {
     bool load(std::string_view json, std::string_view atlas, const std::string& atlasName,
               float scale, std::string& error);
     void bindAttachments(size_t& missingRegions, std::string& firstMissing);
+    // The pose is worked out from the tracks' times when it is drawn or asked for, not on every
+    // update: a run that draws few frames (or none) steps its skeletons for nothing otherwise.
+    void applyPose() const;
 
     Atlas atlas_;
     std::shared_ptr<const SkeletonData> data_;
@@ -77,6 +83,7 @@ class SkeletonNode : public Node {
     std::vector<std::vector<Bound>> bound_;  // [slot][attachment]
     std::string label_;                      // for log messages
     float timeScale_ = 1.f;
+    mutable bool poseStale_ = false;  // the tracks moved since the pose was last applied
 };
 
 }  // namespace qe

@@ -123,6 +123,58 @@ TEST(SkeletonNode, AdvancesWhileRunningAndHonoursOpacity) {
     EXPECT_FLOAT_EQ(node->pose()->trackTime(0), before);
 }
 
+// The pose is worked out when drawn or asked for: drawn now and then, or only asked, a skeleton
+// shows the pose of one drawn every frame at the same moment.
+TEST(SkeletonNode, APoseWorkedOutOnlyWhenNeededIsThePoseOfEveryFrame) {
+    struct Seen {
+        std::vector<Quad> quads;
+        std::vector<BonePose> bones;
+    };
+    auto play = [](unsigned drawEvery, bool askFirst) {
+        SkeletonScene s(kData);
+        auto node = SkeletonNode::create("buddy.json", "buddy.atlas", 1.f);
+        s.scene->addChild(node);
+        EXPECT_TRUE(node->setAnimation(0, "animation", true));
+        Seen seen;
+        // 0.95 s: the pose moves on every frame of it.
+        s.drv.director().setDrawEvery(drawEvery);
+        s.drv.step(56);
+        if (askFirst) seen.bones = node->pose()->bones();
+        s.drv.director().setDrawEvery(1);
+        s.drv.step(1);
+        seen.quads = s.drv.backend().lastFrameQuads();
+        if (!askFirst) seen.bones = node->pose()->bones();
+        return seen;
+    };
+    auto sameBones = [](const std::vector<BonePose>& a, const std::vector<BonePose>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].rotation != b[i].rotation ||
+                a[i].scaleX != b[i].scaleX || a[i].scaleY != b[i].scaleY)
+                return false;
+        return true;
+    };
+    // Asked before the last frame: the pose of frame 56, then drawn at frame 57.
+    const Seen every = play(1, false), everyAsked = play(1, true);
+    ASSERT_FALSE(every.quads.empty());
+    EXPECT_FALSE(sameBones(every.bones, everyAsked.bones));  // the pose did move in a frame
+    for (unsigned drawEvery : {7u, 1000u}) {
+        SCOPED_TRACE(drawEvery);
+        for (bool askFirst : {false, true}) {
+            const Seen got = play(drawEvery, askFirst);
+            const Seen& want = askFirst ? everyAsked : every;
+            EXPECT_TRUE(sameBones(got.bones, want.bones)) << "asked first: " << askFirst;
+            ASSERT_EQ(got.quads.size(), every.quads.size());
+            for (size_t i = 0; i < got.quads.size(); ++i)
+                for (Vertex Quad::*corner : {&Quad::bl, &Quad::br, &Quad::tl, &Quad::tr}) {
+                    const Vertex& g = got.quads[i].*corner;
+                    const Vertex& w = every.quads[i].*corner;
+                    EXPECT_TRUE(g.x == w.x && g.y == w.y && g.color == w.color) << "quad " << i;
+                }
+        }
+    }
+}
+
 TEST(SkeletonNode, UnknownAnimationWarnsOnceAndKeepsPlaying) {
     SkeletonScene s(kData);
     auto node = SkeletonNode::create("buddy.json", "buddy.atlas", 1.f);
