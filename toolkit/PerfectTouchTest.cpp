@@ -60,9 +60,10 @@ void windowSize(qe::Size& points, qe::Size& pixels) {
     qe::Director& director = qe::Director::instance();
     points = director.visibleSize();
     pixels = director.frameSize();
-    if (qe::GLRenderBackend* backend = qe::GLRenderBackend::active()) {
+    // A renderer with no screen (its start failed) leaves the Director's frame.
+    qe::GLRenderBackend* backend = qe::GLRenderBackend::active();
+    if (backend && backend->screenWidth() > 0 && backend->screenHeight() > 0)
         pixels = qe::Size(float(backend->screenWidth()), float(backend->screenHeight()));
-    }
 }
 
 bool makeSharedObjects() {
