@@ -261,11 +261,13 @@ class PresentLog {
     // After a drawn frame that changed pixels, before it is presented.
     void drawn(KeptScreen& kept, GLRenderBackend& gl, Director& director) {
         const Damage& damage = kept.lastDamage();
+        if (damage.composeBase) ++composed_;
         if (damage.full) {
             ++whole_;
         } else {
             ++partial_;
             for (const PixelRect& r : damage.rects) pixels_ += double(r.width) * r.height;
+            for (const PixelRect& r : damage.baseRects) based_ += double(r.width) * r.height;
             changed_ += double(damage.changedPixels);
             filled_ += double(damage.filledPixels);
         }
@@ -309,6 +311,10 @@ class PresentLog {
                      "pixel)\n",
                      changed_ * perFrame, pixels_ * perFrame, filled_ * perFrame,
                      pixels_ > 0 ? filled_ / pixels_ : 0.0);
+        std::fprintf(stderr,
+                     "redraw: the composed base was made %u times and copied into %.3f of the "
+                     "screen a frame drawn in part\n",
+                     composed_, based_ * perFrame);
         std::fprintf(
             stderr,
             "redraw (kept %s): %u frames presented in %.1f s (%.1f a second), %u whole, %u in "
@@ -346,8 +352,8 @@ class PresentLog {
     Image whole_picture_;
     double time_ = 0;
     std::vector<std::chrono::steady_clock::time_point> times_;
-    unsigned presented_ = 0, whole_ = 0, partial_ = 0, checked_ = 0, differ_ = 0;
-    double pixels_ = 0, screenPixels_ = 0, changed_ = 0, filled_ = 0;
+    unsigned presented_ = 0, whole_ = 0, partial_ = 0, checked_ = 0, differ_ = 0, composed_ = 0;
+    double pixels_ = 0, screenPixels_ = 0, changed_ = 0, filled_ = 0, based_ = 0;
 };
 
 void printUsage(FILE* out) {

@@ -11,13 +11,16 @@ struct DamageTracker::Item {
     const Texture* texture = nullptr;
     std::weak_ptr<const Texture> alive;  // empty for textures no TexturePtr owns
     uint32_t glName = 0;
+    uint32_t glFramebuffer = 0;  // of a render target's texture
     ShaderKind shader = ShaderKind::Textured;
     BlendFunc blend;
     ColorMap map;  // a folded veil's: the same quad under another map draws other pixels
     ColorMask mask;
     bool clipped = false;
     bool isClear = false;
-    bool changed = false;  // its texture's pixels changed: never matches
+    bool changed = false;       // its texture's pixels changed: never matches
+    bool opaque = false;        // drawn with blending off
+    bool commandStart = false;  // the first quad of its command
     // The pixels it surely fills with opaque pixels, whatever was under them (empty for most).
     PixelRect fills;
     PixelRect clip;
@@ -163,8 +166,10 @@ PixelRect centresWithin(const RenderTargetState& t, float x0, float y0, float x1
 
 // Pixel bounds of the screen quads, clips and clears of a queue, in order.
 void collect(const RenderQueue& queue, const RenderTargetState& screen,
-             const ChangedTextures& changed, std::vector<Item>& out) {
+             const ChangedTextures& changed, std::vector<Item>& out,
+             std::vector<uint32_t>& drawnTargets, bool& readsScreen) {
     out.clear();
+    readsScreen = false;
     const PixelRect whole{screen.viewport[0], screen.viewport[1], screen.viewport[2],
                           screen.viewport[3]};
     const std::vector<Quad>& quads = queue.quads();
@@ -174,7 +179,7 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
         PixelRect rect;
     };
     std::vector<Clip> clips;
-    std::vector<uint32_t> drawnTargets = changed.framebuffers;
+    drawnTargets = changed.framebuffers;
     ColorMask mask;
     using K = RenderCommand::Kind;
     for (const RenderCommand& cmd : queue.commands()) {
@@ -208,6 +213,7 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                 if (depth == 0) {
                     Item it;
                     it.isClear = true;
+                    it.commandStart = true;
                     it.clearColor = cmd.clearColor;
                     it.bounds[0] = whole;  // whatever mask and clip
                     it.boundCount = 1;
@@ -216,6 +222,7 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                 }
                 break;
             case K::ReadPixels:
+                if (depth == 0) readsScreen = true;
                 break;
             case K::Quads: {
                 if (depth != 0) break;
@@ -225,6 +232,8 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                 base.texture = q.texture;
                 if (cmd.keep) base.alive = cmd.keep;
                 base.glName = q.texture ? q.texture->glName : 0;
+                base.glFramebuffer = q.texture ? q.texture->glFramebuffer : 0;
+                base.opaque = q.opaque;
                 base.shader = q.shader;
                 base.blend = q.blend;
                 base.map = q.map;
@@ -237,6 +246,7 @@ void collect(const RenderQueue& queue, const RenderTargetState& screen,
                 const PixelRect limit = base.clipped ? intersect(base.clip, whole) : whole;
                 for (size_t i = 0; i < q.quadCount; ++i) {
                     Item it = base;
+                    it.commandStart = i == 0;
                     it.quad = quads[q.firstQuad + i];
                     const Vertex* v = &it.quad.bl;
                     float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
@@ -287,12 +297,16 @@ DamageTracker::~DamageTracker() = default;
 
 Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& screen,
                              const ChangedTextures& changed) {
-    collect(frame, screen, changed, next_);
+    std::vector<uint32_t> drawnTargets;
+    bool readsScreen = false;
+    collect(frame, screen, changed, next_, drawnTargets, readsScreen);
     const PixelRect whole{screen.viewport[0], screen.viewport[1], screen.viewport[2],
                           screen.viewport[3]};
     Damage damage;
     damage.rects = {whole};
     if (!valid_ || !sameScreen(screen, screen_)) {
+        // A base made for another screen holds other pixels.
+        if (!sameScreen(screen, screen_)) dropBase();
         valid_ = true;
         screen_ = screen;
         items_.swap(next_);
@@ -307,7 +321,9 @@ Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& 
     std::vector<bool> oldMatched(items_.size(), false);
     std::vector<PixelRect> dirty;
     size_t nextOld = 0;
-    for (const Item& it : next_) {
+    newest_.assign(next_.size(), false);
+    for (size_t n = 0; n < next_.size(); ++n) {
+        const Item& it = next_[n];
         bool matched = false;
         auto found = byHash.find(it.hash);
         if (found != byHash.end()) {
@@ -317,6 +333,7 @@ Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& 
                     oldMatched[*p] = true;
                     nextOld = *p + 1;
                     matched = true;
+                    newest_[n] = true;
                     break;
                 }
             }
@@ -336,14 +353,122 @@ Damage DamageTracker::update(const RenderQueue& frame, const RenderTargetState& 
     damage.full = false;
     damage.rects = std::move(rects);
     damage.opaqueBase = opaqueBase(items_, damage.rects);
+    planBase(damage, drawnTargets, changed, readsScreen);
     if (measure_) {
         damage.changedPixels = changedPixels;
-        for (const Item& it : items_)
-            for (int b = 0; b < it.boundCount; ++b)
+        auto inBase = [&](const PixelRect& r) {
+            return std::find(damage.baseRects.begin(), damage.baseRects.end(), r) !=
+                   damage.baseRects.end();
+        };
+        for (size_t i = 0; i < items_.size(); ++i)
+            for (int b = 0; b < items_[i].boundCount; ++b)
                 for (const PixelRect& r : damage.rects)
-                    damage.filledPixels += area(intersect(it.bounds[b], r));
+                    if (i >= damage.baseItems || !inBase(r))
+                        damage.filledPixels += area(intersect(items_[i].bounds[b], r));
+        for (const PixelRect& r : damage.baseRects) damage.filledPixels += area(r);
     }
     return damage;
+}
+
+void DamageTracker::dropBase() {
+    base_.clear();
+    baseDraws_.clear();
+    poorFrames_ = 0;
+    wait_ = kPoorFrames;
+}
+
+void DamageTracker::planBase(Damage& damage, const std::vector<uint32_t>& drawnTargets,
+                             const ChangedTextures& changed, bool readsScreen) {
+    if (!composeBase_) return;
+    // Where the base is copied the screen holds the composed quads at once: a read-back
+    // between them would see the wrong picture.
+    if (readsScreen) return;
+    auto isIn = [](const std::vector<uint32_t>& names, uint32_t name) {
+        return name != 0 && std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // A picture the base draws from that changed its pixels: the base holds the old ones, and
+    // the quad would match it again from the next frame on.
+    for (const Item& b : base_)
+        if (isIn(drawnTargets, b.glFramebuffer) || isIn(changed.textures, b.glName)) {
+            dropBase();
+            break;
+        }
+    int64_t total = 0, usable = 0;
+    for (const PixelRect& r : damage.rects) total += area(r);
+    if (!base_.empty()) {
+        // The base's quads matched in order against this frame's; the pixels of those left
+        // unmatched on either side (up to the last one matched) differ from the base.
+        std::unordered_map<uint64_t, std::vector<size_t>> byHash;
+        for (size_t i = 0; i < items_.size(); ++i) byHash[items_[i].hash].push_back(i);
+        std::vector<bool> taken(items_.size(), false);
+        std::vector<PixelRect> stale;
+        size_t end = 0;
+        for (const Item& b : base_) {
+            bool matched = false;
+            auto found = byHash.find(b.hash);
+            if (found != byHash.end())
+                for (auto p = std::lower_bound(found->second.begin(), found->second.end(), end);
+                     p != found->second.end(); ++p)
+                    if (same(b, items_[*p])) {
+                        taken[*p] = true;
+                        end = *p + 1;
+                        matched = true;
+                        break;
+                    }
+            if (!matched) stale.insert(stale.end(), b.bounds, b.bounds + b.boundCount);
+        }
+        for (size_t i = 0; i < end; ++i)
+            if (!taken[i])
+                stale.insert(stale.end(), items_[i].bounds,
+                             items_[i].bounds + items_[i].boundCount);
+        // The renderer leaves out whole commands.
+        if (end > 0 && (end == items_.size() || items_[end].commandStart)) {
+            for (const PixelRect& r : damage.rects) {
+                if (std::any_of(stale.begin(), stale.end(),
+                                [&](const PixelRect& s) { return overlap(s, r); }))
+                    continue;
+                damage.baseRects.push_back(r);
+                usable += area(r);
+            }
+            if (!damage.baseRects.empty()) damage.baseItems = end;
+        }
+    }
+    if (!base_.empty() && usable * 4 >= total) {
+        poorFrames_ = 0;
+        wait_ = kPoorFrames;
+        return;
+    }
+    if (++poorFrames_ < wait_) return;
+    // Composed anew: the quads under the topmost one that changed since the last frame (the
+    // whole command it is part of stays out).
+    size_t top = items_.size();
+    for (size_t i = items_.size(); i-- > 0;)
+        if (!newest_[i]) {
+            top = i;
+            break;
+        }
+    if (top == items_.size()) return;
+    while (top > 0 && !items_[top].commandStart) --top;
+    if (top == 0) return;
+    // Only quads drawn plainly on the screen: no clear, clip or colour mask in between.
+    for (size_t i = 0; i < top; ++i) {
+        const Item& it = items_[i];
+        if (it.isClear || it.clipped || !(it.mask == ColorMask{}) || it.changed) return;
+    }
+    base_.assign(items_.begin(), items_.begin() + std::ptrdiff_t(top));
+    baseDraws_.clear();
+    for (const Item& it : base_)
+        baseDraws_.push_back({it.texture, it.shader, it.blend, it.map, it.opaque, it.quad});
+    // The renderer composes it on the screen: this frame is drawn whole.
+    damage.composeBase = true;
+    damage.full = true;
+    damage.rects = {
+        {screen_.viewport[0], screen_.viewport[1], screen_.viewport[2], screen_.viewport[3]}};
+    damage.opaqueBase.clear();
+    damage.baseRects.clear();
+    damage.baseItems = 0;
+    poorFrames_ = 0;
+    wait_ = std::min(wait_ * 2, kLongestWait);
 }
 
 namespace {

@@ -34,6 +34,24 @@ struct Damage {
     // redraw fills, each quad's bounds within the rectangles counted once per quad.
     int64_t changedPixels = 0;
     int64_t filledPixels = 0;
+    // The composed base (DamageTracker::setComposeBase): the frame's first `baseItems` quads on
+    // the screen are drawn as they were composed into it, so in `baseRects` (those of `rects`
+    // where that holds) the base is copied instead of drawing them, and the opening clear left
+    // out. `composeBase` asks for the base to be made again from this frame's
+    // DamageTracker::baseDraws() before the frame is drawn.
+    size_t baseItems = 0;
+    std::vector<PixelRect> baseRects{};
+    bool composeBase = false;
+};
+
+// One quad of a composed base, drawn as the frame drew it.
+struct BaseDraw {
+    const Texture* texture = nullptr;
+    ShaderKind shader = ShaderKind::Textured;
+    BlendFunc blend;
+    ColorMap map;
+    bool opaque = false;
+    Quad quad{};
 };
 
 // GL names of what changed outside the queues since the last frame.
@@ -62,6 +80,22 @@ class DamageTracker {
     // Fill in Damage::changedPixels and filledPixels.
     void setMeasure(bool on) { measure_ = on; }
 
+    // Keep a composed base: the picture of the quads under the topmost one that changes, made
+    // once and copied under the changed rectangles where those quads are as they were then
+    // (Damage::baseRects), instead of drawing them again each frame. Off by default.
+    void setComposeBase(bool on) {
+        composeBase_ = on;
+        if (!on) dropBase();
+    }
+    // The quads to compose the base from, when the last update asked for it (composeBase).
+    const std::vector<BaseDraw>& baseDraws() const { return baseDraws_; }
+    // The base was not made (or is gone): none is used until one is composed again.
+    void dropBase();
+    // A partial frame whose base covers under a quarter of its rectangles is poor; this many in
+    // a row and the base is composed again, the wait doubling after each that stays poor.
+    static constexpr int kPoorFrames = 30;
+    static constexpr int kLongestWait = 600;
+
     struct Item;
     // A turned quad's pixels are bounded by this many bands.
     static constexpr int kBands = 6;
@@ -74,6 +108,15 @@ class DamageTracker {
     size_t maxRects_ = 12;
     double fullShare_ = 0.8;
     bool measure_ = false;
+
+    void planBase(Damage& damage, const std::vector<uint32_t>& drawnTargets,
+                  const ChangedTextures& changed, bool readsScreen);
+    bool composeBase_ = false;
+    std::vector<bool> newest_;  // this frame's quads matched in the last frame's
+    std::vector<Item> base_;    // the quads the base was composed from, in order
+    std::vector<BaseDraw> baseDraws_;
+    int poorFrames_ = 0;
+    int wait_ = kPoorFrames;  // poor frames before the next composition
 };
 
 // Disjoint rectangles covering every pixel of `rects` and no other, split where they overlap;

@@ -490,13 +490,92 @@ void GLRenderBackend::beginFrame() {
     applyTarget(screen_);
     applyColorMask({});
     clearCurrent(clearColor_, true);
+    screenItems_ = 0;
+    if (damageOn_ && base_ && !baseRects_.empty()) {
+        // The composed base under the rest, texel for texel: copied into a texture, drawn
+        // nearest with blending off into a window's framebuffer.
+        if (targetTexture() != 0 && base_->glFramebuffer) {
+            glBindFramebuffer(GL_FRAMEBUFFER, base_->glFramebuffer);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, targetTexture());
+            boundTexture_ = targetTexture();
+            for (const PixelRect& r : baseRects_)
+                glCopyTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.x, r.y, r.width, r.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, screen_.framebuffer);
+        } else {
+            // Read as it is stored (rows upwards), with no render target's clamp.
+            baseView_.glName = base_->glName;
+            baseView_.pixelWidth = base_->pixelWidth;
+            baseView_.pixelHeight = base_->pixelHeight;
+            baseView_.premultiplied = false;
+            const Color4B white{255, 255, 255, 255};
+            Quad q;
+            q.bl = {0.f, 0.f, white, 0.f, 0.f};
+            q.br = {design_.width, 0.f, white, 1.f, 0.f};
+            q.tl = {0.f, design_.height, white, 0.f, 1.f};
+            q.tr = {design_.width, design_.height, white, 1.f, 1.f};
+            Batch b;
+            b.texture = &baseView_;
+            b.quads = &q;
+            b.count = 1;
+            b.opaque = true;
+            scissors_ = baseRects_;
+            drawQuads(kTexturedProgram, b, 0, 1, true, true);
+        }
+    }
 }
 
-void GLRenderBackend::setFrameDamage(const Damage& damage) {
+void GLRenderBackend::composeBase(const Texture& base, const std::vector<BaseDraw>& draws) {
+    awaitContext();
+    if (!initialised() || !base.glName || !targets_.empty()) return;
+    flush();
+    const bool damaged = damageOn_;
+    damageOn_ = false;
+    // Drawn on the screen itself and copied from there: a window's framebuffer rounds some
+    // edges otherwise than a texture's (llvmpipe under X), so only its own drawing gives its
+    // pixels. The frame that follows is drawn whole.
+    applyTarget(screen_);
+    clearCurrent(clearColor_);
+    // Consecutive quads of one way of drawing in one batch, as the frame would batch them.
+    std::vector<Quad> quads;
+    quads.reserve(draws.size());
+    for (const BaseDraw& d : draws) quads.push_back(d.quad);
+    size_t start = 0;
+    for (size_t i = 1; i <= draws.size(); ++i) {
+        const BaseDraw& a = draws[start];
+        if (i < draws.size()) {
+            const BaseDraw& b = draws[i];
+            if (b.texture == a.texture && b.shader == a.shader && b.blend == a.blend &&
+                b.map == a.map && b.opaque == a.opaque)
+                continue;
+        }
+        pending_.texture = a.texture;
+        pending_.shader = a.shader;
+        pending_.blend = a.blend;
+        pending_.map = a.map;
+        pending_.opaque = a.opaque;
+        pending_.underBase = false;
+        pending_.quads = quads.data() + start;
+        pending_.count = i - start;
+        flush();
+        start = i;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, base.glName);
+    boundTexture_ = base.glName;
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(base.pixelWidth, screenWidth()),
+                        std::min(base.pixelHeight, screenHeight()));
+    damageOn_ = damaged;
+}
+
+void GLRenderBackend::setFrameDamage(const Damage& damage, const Texture* base) {
     awaitContext();
     damageOn_ = !damage.full;
     damage_ = damage.rects;
     opaqueBase_ = damage.opaqueBase;  // read only while the screen is damaged
+    base_ = base && base->glName ? base : nullptr;
+    baseRects_ = base_ ? damage.baseRects : std::vector<PixelRect>{};
+    baseItems_ = base_ ? damage.baseItems : 0;
 }
 
 void GLRenderBackend::noteChange(std::vector<uint32_t>& names, uint32_t name) {
@@ -557,16 +636,20 @@ void GLRenderBackend::execute(RenderQueue& queue) {
                 const QuadCommand& q = cmd.quads;
                 if (q.quadCount == 0 || q.firstQuad + q.quadCount > quads.size()) break;
                 const Quad* first = &quads[q.firstQuad];
+                // The screen's quads counted as the damage tracker counts them.
+                const bool underBase = screenDamaged() && screenItems_ < baseItems_;
+                if (targets_.empty()) screenItems_ += q.quadCount;
                 if (pending_.count > 0 && pending_.texture == q.texture &&
                     pending_.shader == q.shader && pending_.blend == q.blend &&
                     pending_.map == q.map && pending_.opaque == q.opaque &&
-                    pending_.quads + pending_.count == first) {
+                    pending_.underBase == underBase && pending_.quads + pending_.count == first) {
                     pending_.count += q.quadCount;
                     break;
                 }
                 // Batch break: texture, shader, blend, colour map or blending on or off changed
-                // (or the quads are not adjacent).
+                // (or the quads are not adjacent, or only some lie under the composed base).
                 flush();
+                pending_.underBase = underBase;
                 pending_.map = q.map;
                 pending_.texture = q.texture;
                 pending_.shader = q.shader;
@@ -592,6 +675,7 @@ void GLRenderBackend::execute(RenderQueue& queue) {
                 applyColorMask(cmd.mask);
                 break;
             case K::Clear:
+                if (targets_.empty()) ++screenItems_;
                 clearCurrent(cmd.clearColor);
                 break;
             case K::ReadPixels:
@@ -631,10 +715,16 @@ void GLRenderBackend::drawBatch(const Batch& batch) {
         const bool clipped = !clips_.empty() && clips_.back().targetDepth == 0;
         scissors_.clear();
         for (const PixelRect& r : damage_) {
+            // Where the composed base was copied it holds these quads already.
+            if (batch.underBase &&
+                std::find(baseRects_.begin(), baseRects_.end(), r) != baseRects_.end())
+                continue;
             PixelRect s = intersect(r, reach);
             if (clipped) s = intersect(s, clips_.back().rect);
             if (s.width > 0 && s.height > 0) scissors_.push_back(s);
         }
+        // Composing the base drew it: its way of drawing is ready.
+        if (scissors_.empty() && batch.underBase) return;
         // Reaching none, it is still drawn once where it changes no pixel: the driver readies
         // its code for this way of drawing on first use (the Director's readying quads).
         for (size_t i = 0; i < damage_.size() && scissors_.empty(); ++i) {
@@ -994,7 +1084,8 @@ bool GLRenderBackend::copyPixels(uint32_t readFramebuffer, const TexelPlacement&
             glCopyTexSubImage2D(GL_TEXTURE_2D, 0, r.x, y, column, at.texelRow(y), r.width, 1);
     };
     if (screenDamaged()) {
-        for (const PixelRect& d : damage_) copy(intersect(area, d));
+        // The damaged rectangles the batch is drawn in (drawBatch).
+        for (const PixelRect& d : scissors_) copy(intersect(area, d));
     } else {
         copy(area);
     }
@@ -1116,7 +1207,8 @@ void GLRenderBackend::clearCurrent(Color4F color, bool frameStart) {
         setScissorTest(true);
         for (const PixelRect& r : damage_) {
             if (frameStart &&
-                std::find(opaqueBase_.begin(), opaqueBase_.end(), r) != opaqueBase_.end())
+                (std::find(opaqueBase_.begin(), opaqueBase_.end(), r) != opaqueBase_.end() ||
+                 std::find(baseRects_.begin(), baseRects_.end(), r) != baseRects_.end()))
                 continue;
             glScissor(r.x, r.y, r.width, r.height);
             glClear(GL_COLOR_BUFFER_BIT);

@@ -120,7 +120,12 @@ class GLRenderBackend : public RenderBackend {
     // Until the end of the next frame, drawing and clearing on the screen touch only these
     // pixels (disjoint rectangles); the rest keeps what the last frame left. Render targets are
     // drawn whole. A full damage (the default) draws everything. Set before beginFrame.
-    void setFrameDamage(const Damage& damage);
+    // With `base` (a render target holding Damage::baseItems' quads, from composeBase), the
+    // damage's baseRects are copied from it and those quads are not drawn there.
+    void setFrameDamage(const Damage& damage, const Texture* base = nullptr);
+    // Draws `draws` over the clear colour on the screen and copies the screen into `base`, a
+    // render target its size (before beginFrame; the frame must then be drawn whole).
+    void composeBase(const Texture& base, const std::vector<BaseDraw>& draws);
     // GL names of the render targets bound and the textures uploaded since the last call
     // (collected only once this has been called: headless runs never ask).
     ChangedTextures takeChangedTextures();
@@ -208,8 +213,9 @@ class GLRenderBackend : public RenderBackend {
         BlendFunc blend;
         const Quad* quads = nullptr;
         size_t count = 0;
-        bool opaque = false;  // every quad replaces what is under it: drawn with blending off
-        ColorMap map;         // drawn with the mapped variant of its program when not identity
+        bool opaque = false;     // every quad replaces what is under it: drawn with blending off
+        ColorMap map;            // drawn with the mapped variant of its program when not identity
+        bool underBase = false;  // on the screen among the quads the composed base holds
     };
     // What a texture's deleter reaches the backend through; gone after shutdown.
     struct Link {
@@ -335,6 +341,11 @@ class GLRenderBackend : public RenderBackend {
     std::vector<PixelRect> damage_;
     std::vector<PixelRect> opaqueBase_;  // of damage_, covered by opaque quads first
     std::vector<PixelRect> scissors_;    // the damaged rectangles the batch being drawn reaches
+    std::vector<PixelRect> baseRects_;   // of damage_, copied from the composed base
+    size_t baseItems_ = 0;               // the screen quads the base holds
+    const Texture* base_ = nullptr;
+    Texture baseView_;        // the base's texture drawn as a plain picture
+    size_t screenItems_ = 0;  // screen quads and clears executed this frame
     ChangedTextures changed_;
     bool collectChanges_ = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/render/KeptScreen.h"
 
+#include <cstdlib>
+
 #include "engine/core/RenderQueue.h"
 #include "engine/render/GLRenderBackend.h"
 
@@ -18,6 +20,9 @@ bool KeptScreen::attach(GLRenderBackend& gl, int width, int height, CopyToWindow
         if (!kept_) gl.setWindowSize(width, height);
     }
     tracker_.invalidate();
+    const char* base = std::getenv("QUILLAMON_REDRAW_BASE");
+    tracker_.setComposeBase(kept_ && !(base && *base == '0'));
+    base_.reset();
     damage_ = {};
     gl.takeChangedTextures();  // from now on the renderer notes them
     return kept_;
@@ -37,7 +42,18 @@ void KeptScreen::invalidate() {
 void KeptScreen::beforeRender(const RenderQueue& frame) {
     if (!active()) return;
     damage_ = tracker_.update(frame, gl_->screenTarget(), gl_->takeChangedTextures());
-    gl_->setFrameDamage(damage_);
+    if (damage_.composeBase) {
+        if (!base_ || base_->pixelWidth != width_ || base_->pixelHeight != height_)
+            base_ = gl_->createRenderTarget("composed base", width_, height_);
+        if (base_) {
+            gl_->composeBase(*base_, tracker_.baseDraws());
+        } else {
+            tracker_.dropBase();
+            damage_.baseRects.clear();
+            damage_.baseItems = 0;
+        }
+    }
+    gl_->setFrameDamage(damage_, base_.get());
 }
 
 bool KeptScreen::present(bool readBack, Image* presented) {

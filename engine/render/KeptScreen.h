@@ -9,6 +9,9 @@
 //    changed rectangles are copied, and the back buffer is never swapped away;
 //  - else in an offscreen framebuffer the size of the window, copied whole to the window's
 //    framebuffer (one opaque textured quad) before the window swaps.
+// Under the changed rectangles, what the quads below the topmost changing one draw is composed
+// once into a picture the size of the window and copied from there while they stay as they were
+// (DamageTracker::setComposeBase; QUILLAMON_REDRAW_BASE=0 turns it off).
 // A frame that changes nothing is not presented at all. Headless runs do not use it: they draw
 // every frame they draw whole.
 #pragma once
@@ -62,6 +65,7 @@ class KeptScreen {
     DamageTracker tracker_;
     Damage damage_;
     Texture picture_;  // the offscreen screen's texture, drawn by the copy
+    TexturePtr base_;  // the composed base (DamageTracker::setComposeBase)
 };
 
 }  // namespace qe

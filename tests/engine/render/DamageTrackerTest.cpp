@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -454,6 +455,178 @@ TEST(DamageTracker, TurnedQuadDirtiesBandsAroundIt) {
     EXPECT_FALSE(dirty.count({23, 39}));
     EXPECT_FALSE(dirty.count({72, 88}));
     EXPECT_LT(dirty.size(), size_t(50 * 50) * 3 / 4) << "bands, not the bounding box";
+}
+
+// The composed base: a menu of a background, a cloud and a front picture under a light that
+// moves every frame (pixels: the light (10 + t % 20, 10), 10 x 10; the cloud (50, 100)).
+struct BaseScene {
+    std::shared_ptr<Texture> background = texture("background");
+    std::shared_ptr<Texture> cloud = texture("cloud");
+    std::shared_ptr<Texture> front = texture("front", 9);  // a render target's picture
+    std::shared_ptr<Texture> light = texture("light");
+};
+struct BaseFrame {
+    int t = 0;  // the light's step
+    Vec2 cloud{400.f, 800.f};
+    bool cloudClipped = false;
+    bool readBack = false;       // the screen is read after the front picture
+    bool drawIntoFront = false;  // the front picture's target is drawn into first
+    float lightX() const { return 80.f + 8.f * float(t % 20); }
+};
+
+void buildBase(RenderQueue& q, const BaseScene& s, const BaseFrame& f) {
+    if (f.drawIntoFront) {
+        TargetCommand t;
+        t.state.framebuffer = 9;
+        t.state.viewport[2] = t.state.viewport[3] = 4;
+        q.pushTarget(t, s.front);
+        q.addQuad(nullptr, ShaderKind::Solid, BlendFunc::premultiplied(),
+                  quadFor({0.f, 0.f, 4.f, 4.f}));
+        q.popTarget();
+    }
+    q.addQuad(s.background.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+              quadFor({0.f, 0.f, 768.f, 1024.f}));
+    if (f.cloudClipped) q.pushClip({0.f, 0.f, 768.f, 1024.f});
+    q.addQuad(s.cloud.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+              quadFor({f.cloud.x, f.cloud.y, 80.f, 80.f}));
+    if (f.cloudClipped) q.popClip();
+    q.addQuad(s.front.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+              quadFor({0.f, 0.f, 768.f, 200.f}, {255, 255, 255, 255}, true));
+    if (f.readBack) q.readPixels({0, 0, 1, 1});
+    q.addQuad(s.light.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+              quadFor({f.lightX(), 80.f, 80.f, 80.f}));
+}
+
+// When a base is composed, and where it stands for the quads under the light in the frames
+// after.
+TEST(DamageTracker, ComposedBaseIsMadeOnceAndUsedWhereItsQuadsStay) {
+    constexpr int kWait = DamageTracker::kPoorFrames;
+    // The frame's rectangles the base rectangles cover: none, all, or those of the light.
+    enum class Used { None, All, Light };
+    struct BaseCase {
+        const char* name;
+        bool on;
+        std::function<void(BaseFrame&)> always;  // every frame
+        int composedAt;                          // the frame composing it, -1: none
+        // What frame `composedAt + k` changes and where its base is used, by k = 1, 2, ...
+        std::vector<std::function<void(BaseFrame&)>> after;
+        std::vector<Used> used;
+        ChangedTextures changedAfter = {};  // in the first frame after
+    };
+    auto none = [](BaseFrame&) {};
+    auto moved = [](BaseFrame& f) { f.cloud.x = 480.f; };
+    const std::vector<BaseCase> cases = {
+        {"off by default", false, none, -1, {}, {}},
+        {"only the top quad moves", true, none, kWait, {none, none}, {Used::All, Used::All}},
+        {"a quad under it moves: drawn there",
+         true,
+         none,
+         kWait,
+         {moved, moved},
+         {Used::Light, Used::All}},
+        {"a quad under it moves and comes back: as composed again",
+         true,
+         none,
+         kWait,
+         {moved, none},
+         {Used::Light, Used::All}},
+        {"a picture under it drawn into in the frame: the base goes",
+         true,
+         none,
+         kWait,
+         {[](BaseFrame& f) { f.drawIntoFront = true; }, none},
+         {Used::None, Used::None}},
+        {"a picture under it drawn into between frames: the base goes",
+         true,
+         none,
+         kWait,
+         {none, none},
+         {Used::None, Used::None},
+         ChangedTextures{{9}, {}}},
+        {"the screen read under the light: not used that frame",
+         true,
+         none,
+         kWait,
+         {[](BaseFrame& f) { f.readBack = true; }, none},
+         {Used::None, Used::All}},
+        {"a clip under it: never composed",
+         true,
+         [](BaseFrame& f) { f.cloudClipped = true; },
+         -1,
+         {},
+         {}},
+    };
+    for (const BaseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseScene scene;
+        DamageTracker tracker;
+        if (c.on) tracker.setComposeBase(true);
+        int composed = -1;
+        const int last = c.composedAt >= 0 ? c.composedAt : 3 * kWait;
+        for (int t = 0; t <= last + int(c.after.size()); ++t) {
+            BaseFrame f;
+            f.t = t;
+            c.always(f);
+            const int k = t - last;
+            if (k > 0) c.after[size_t(k - 1)](f);
+            RenderQueue q;
+            buildBase(q, scene, f);
+            const Damage d =
+                tracker.update(q, smallScreen(), k == 1 ? c.changedAfter : ChangedTextures{});
+            if (d.composeBase) {
+                EXPECT_EQ(composed, -1) << "composed again at " << t;
+                composed = t;
+                EXPECT_TRUE(d.full) << "composed on the screen: the frame is drawn whole";
+                ASSERT_EQ(tracker.baseDraws().size(), 3u) << "the quads under the light";
+                EXPECT_EQ(tracker.baseDraws()[1].texture, scene.cloud.get());
+                EXPECT_EQ(tracker.baseDraws()[1].quad.bl.x, f.cloud.x);
+                EXPECT_EQ(tracker.baseDraws()[2].texture, scene.front.get());
+            } else if (k <= 0 && t > 0) {
+                EXPECT_TRUE(d.baseRects.empty()) << "no base yet at " << t;
+            }
+            if (k <= 0) continue;
+            SCOPED_TRACE(k);
+            ASSERT_FALSE(d.full);
+            Pixels expected;
+            for (const auto& p : pixelsOf(d.rects))
+                if (c.used[size_t(k - 1)] == Used::All ||
+                    (c.used[size_t(k - 1)] == Used::Light && p.second < 50))
+                    expected.insert(p);
+            EXPECT_EQ(pixelsOf(d.baseRects), expected);
+            EXPECT_EQ(d.baseItems, d.baseRects.empty() ? 0u : 3u);
+            for (const PixelRect& r : d.baseRects)
+                EXPECT_NE(std::find(d.rects.begin(), d.rects.end(), r), d.rects.end())
+                    << "a base rectangle is one of the frame's";
+        }
+        EXPECT_EQ(composed, c.composedAt);
+    }
+}
+
+// A base that stands for too little of the changed pixels is composed again, after twice the
+// wait each time it stays so; a change of screen drops it and starts over.
+TEST(DamageTracker, ComposedBaseIsMadeAgainWhenItServesLittle) {
+    BaseScene scene;
+    DamageTracker tracker;
+    tracker.setComposeBase(true);
+    std::vector<int> composed;
+    for (int t = 0; t < 200; ++t) {
+        BaseFrame f;
+        f.t = t;
+        // From frame 40 the light steps to and fro and the cloud with it, a pixel to its
+        // right and never twice in one place: no base helps.
+        if (t >= 40) {
+            f.t = t % 2;
+            f.cloud = {f.lightX() + 8.f, 80.f + 0.01f * float(t - 40)};
+        }
+        RenderQueue q;
+        buildBase(q, scene, f);
+        RenderTargetState screen = smallScreen();
+        if (t >= 150) screen.viewport[2] = 192;
+        if (tracker.update(q, screen).composeBase) composed.push_back(t);
+    }
+    const int w = DamageTracker::kPoorFrames;
+    // Frame 40 still finds the light's old place served; from 41 on the frames are poor.
+    EXPECT_EQ(composed, (std::vector<int>{w, 40 + w, 40 + 3 * w, 150 + w}));
 }
 
 // Within the limit the rectangles cover exactly the input's pixels; over it, merges add

@@ -11,6 +11,7 @@
 #include "QuadHelpers.h"
 #include "engine/render/KeptScreen.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/TextureCache.h"
 
 namespace qe::test {
 namespace {
@@ -108,6 +109,64 @@ TEST_F(KeptScreenGpu, PartRedrawEqualsWholeRedraw) {
         // the window's would.
     }
     backend().beginFrame();
+}
+
+// With a composed base under the changed rectangles (the quads below a light turning every
+// frame, one of them moving for a while and coming back), every frame is the picture a whole
+// redraw gives, in the back buffer and offscreen, and the base is copied in most frames.
+TEST_F(KeptScreenGpu, ComposedBaseGivesTheWholeRedrawsPicture) {
+    Image gradient(8, 8), veil(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            gradient.setPixel(x, y, {uint8_t(30 * x), uint8_t(30 * y), 90, 255});
+            veil.setPixel(x, y, {uint8_t(8 * x), 0, uint8_t(8 * y), uint8_t(8 * (x + y))});
+        }
+    TexturePtr back = TextureCache::createTexture("back", gradient);
+    TexturePtr front = TextureCache::createTexture("front", veil);
+    TexturePtr cloud = solidTexture({250, 250, 250, 200});
+    struct Mode {
+        const char* name;
+        bool inBackBuffer;
+    };
+    for (const Mode& mode : {Mode{"back buffer", true}, Mode{"offscreen", false}}) {
+        SCOPED_TRACE(mode.name);
+        backend().endFrame();
+        KeptScreen kept;
+        ASSERT_EQ(kept.attach(backend(), kScreenW, kScreenH,
+                              mode.inBackBuffer ? KeptScreen::CopyToWindow([](const PixelRect&) {})
+                                                : KeptScreen::CopyToWindow()),
+                  true);
+        int composed = 0, copied = 0;
+        const int frames = DamageTracker::kPoorFrames + 30;
+        for (int t = 0; t < frames; ++t) {
+            SCOPED_TRACE(t);
+            auto draw = [&](bool whole) {
+                RenderQueue q;
+                // Translucent over the clear colour: drawn again over the base, it would show.
+                q.addQuad(back.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          quadFor({0, 0, 768, 1024}, {180, 180, 180, 180}));
+                const bool away = t > frames - 20 && t < frames - 10;
+                q.addQuad(cloud.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          quadFor({away ? 420.f : 300.f, 700, 150, 100}));
+                q.addQuad(front.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          quadFor({0, 0, 768, 500}));
+                q.addQuad(back.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                          turned(400, 300, 120, 7.f * float(t), {200, 200, 200, 200}));
+                return present(kept, q, whole);
+            };
+            Image part = draw(false);
+            if (kept.lastDamage().composeBase) ++composed;
+            if (!kept.lastDamage().baseRects.empty()) ++copied;
+            if (mode.inBackBuffer) kept.present();
+            Image whole = draw(true);
+            ASSERT_EQ(part.rgba.size(), whole.rgba.size());
+            EXPECT_TRUE(part.rgba == whole.rgba) << "differs from a whole redraw";
+        }
+        EXPECT_EQ(composed, 1);
+        EXPECT_GE(copied, 25) << "the base is copied in the frames after it was made";
+        backend().setWindowSize(kScreenW, kScreenH);
+        backend().beginFrame();
+    }
 }
 
 // A picture whose pixels reach the GPU on its first draw: the frame after the upload shows it in
