@@ -2,7 +2,8 @@
 # The window draws only the pixels a frame changes over the picture it keeps. Under Xvfb, the
 # program draws every third partly redrawn frame again whole and compares the two pictures
 # (QUILLAMON_REDRAW_CHECK): the loading screen, the main menu, the level screen and the first
-# step scenes of level one's autoplay. Any difference fails the run (exit status 3).
+# step scenes of level one's autoplay, with the composed base in use. Any difference fails the
+# run (exit status 3).
 #   window_redraw_test.sh PROGRAM ASSETS WORKDIR
 set -euo pipefail
 program="$1"
@@ -38,6 +39,14 @@ run() {
   [ "$partial" -ge 300 ] || fail "only $partial frames redrawn in part"
   [ "$checked" -ge 100 ] || fail "only $checked frames compared"
   grep -q ' 0 differ' <<<"$line" || fail "pictures differ"
+  # The frames compared include frames copied from a composed base.
+  local composed
+  composed=$(sed -nE 's/^redraw: the composed base was made ([0-9]+) times.*/\1/p' "$work/$name.log")
+  [ "${composed:-0}" -ge 1 ] || fail "no composed base was made"
+  local copied
+  copied=$(sed -nE 's/^redraw: the composed base .* copied into ([0-9.]+) of the screen.*/\1/p' \
+    "$work/$name.log")
+  awk -v c="${copied:-0}" 'BEGIN { exit !(c > 0) }' || fail "the composed base was never copied"
 }
 
 # Xvfb's GLX copies part of the back buffer out: the picture is kept there. The offscreen
