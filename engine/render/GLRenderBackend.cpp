@@ -126,12 +126,14 @@ GLRenderBackend::StartingAside::~StartingAside() {
 
 void GLRenderBackend::startAside(std::function<void()> ready) {
     ready_ = std::move(ready);
+    awaitingStart_.store(ready_ != nullptr, std::memory_order_release);
     if (!link_) link_ = std::make_shared<Link>(Link{this});
     gActive = this;
 }
 
 void GLRenderBackend::runReady() const {
     if (tStartingAside) return;
+    awaitingStart_.store(false, std::memory_order_release);
     std::function<void()> ready = std::move(ready_);
     ready_ = nullptr;
     ready();

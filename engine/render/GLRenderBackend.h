@@ -41,6 +41,7 @@
 // window's own framebuffer has no texture to copy into, so there such quads are drawn.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -222,12 +223,14 @@ class GLRenderBackend : public RenderBackend {
         GLRenderBackend* backend;
     };
 
-    // Runs what startAside was given, once, unless called on the starting thread.
+    // Runs what startAside was given, once, unless called on the starting thread. The starting
+    // thread reads only the flag: `ready_` is moved out on the other thread meanwhile.
     void awaitContext() const {
-        if (ready_) runReady();
+        if (awaitingStart_.load(std::memory_order_acquire)) runReady();
     }
     void runReady() const;
     mutable std::function<void()> ready_;
+    mutable std::atomic<bool> awaitingStart_{false};
 
     void flush();
     void pushTarget(const TargetCommand& target);
