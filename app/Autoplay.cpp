@@ -14,6 +14,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "engine/render/Image.h"
 #include "engine/storage/FileSystem.h"
 #include "engine/ui/Button.h"
 #include "steps/EatView.h"
@@ -174,6 +175,7 @@ void Autoplay::reportPictures() {
         std::string path =
             qe::FileSystem::shared().writablePath("screenshot" + std::to_string(k) + ".png");
         struct stat st {};
+        qe::awaitPictureWrite(path);
         if (!path.empty() && ::stat(path.c_str(), &st) == 0 && st.st_size > 0)
             names += " screenshot" + std::to_string(k) + ".png";
     }

@@ -418,8 +418,10 @@ void DecorationView::creatScreenshot() {
     qe::Node* root = scene() ? static_cast<qe::Node*>(scene()) : this;
     root->visit(queue, qe::Affine::identity());
     target->end(queue);
-    if (!target->saveToFile(queue, name))
+    // Saved aside in a fast run: the eating scene's read waits for the file.
+    target->saveToFile(queue, name, [name] {
         qe::logf(qe::LogLevel::Warn, "decoration: %s was not saved", name.c_str());
+    });
 
     for (size_t k = 0; k < hidden.size(); ++k) {
         if (hidden[k]) hidden[k]->setVisible(wasVisible[k]);

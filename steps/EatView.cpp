@@ -219,6 +219,7 @@ void EatView::share() {
     Gen.PressButton(shareButton_, 1);
     // The decorated picture, not the photo taken here.
     std::string path = qe::FileSystem::shared().writablePath(numbered("screenshot%d.png", SNAP));
+    qe::awaitPictureWrite(path);  // the host reads the file
     platform::host().imsShowShare(kShareTitle, kStoreLink, "", "", path);
 }
 
@@ -280,8 +281,10 @@ void EatView::createScreenshot(float) {
         target->beginWithClear(queue, 0.f, 0.f, 0.f, 0.f);
         scene()->visit(queue, qe::Affine::identity());
         target->end(queue);
-        if (!target->saveToFile(queue, name))
+        // Saved aside in a fast run: setFrame's read waits for the file.
+        target->saveToFile(queue, name, [name] {
             qe::logf(qe::LogLevel::Warn, "eating: photo %s was not saved", name.c_str());
+        });
     } else {
         qe::logf(qe::LogLevel::Warn, "eating: no render target for the photo %s", name.c_str());
     }

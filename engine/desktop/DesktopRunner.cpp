@@ -472,6 +472,7 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
             shippedDriverCacheFolder(programFolder(argc > 0 ? argv[0] : nullptr), program.buildDir),
             files.writableFolder());
         keepRecentPictures(unwatched.recentPictureBytes);
+        savePicturesAside(unwatched.savesPicturesAside);
         // The driver starts on another thread while the game makes its first scenes; nothing
         // may change the environment after this (the driver reads it there).
         if (headless.create(kDesignWidth, kDesignHeight, HeadlessRuntime::Start::Aside)) {
@@ -622,6 +623,8 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
         std::fprintf(stderr, "quillamon: %s\n", headless.error().c_str());
         exitCode = 1;
     }
+    // The pictures still being written are waited for (and a failed write told) first.
+    savePicturesAside(false);
     director.setBeforeRender(nullptr);  // `kept` goes before the director does
     frames.finish();
     // Whatever the store still holds (a failed write, a quit signal) gets one more try.

@@ -10,6 +10,7 @@ UnwatchedRun unwatchedRunFor(const Options& options) {
         run.decodeAhead = false;
         run.quickShaderCompile = true;
         run.recentPictureBytes = kRecentPictureBytes;
+        run.savesPicturesAside = true;
     }
     return run;
 }

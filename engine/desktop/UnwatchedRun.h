@@ -4,9 +4,9 @@
 // measures nothing never draws its scenes (the runner's draw filter keeps only the frames
 // --frames may save), only its render targets: the pictures the game saves and shows again.
 // Such a run decodes a picture only when a render target draws it, copies a picture it reads
-// again from memory, and has the software driver compile its few shaders without LLVM's
-// optimisation passes (their compile time is most of what such a run spends in the driver; the
-// pixels are the same).
+// again from memory, encodes and writes the pictures it saves on another thread, and has the
+// software driver compile its few shaders without LLVM's optimisation passes (their compile
+// time is most of what such a run spends in the driver; the pixels are the same).
 
 #include <cstddef>
 
@@ -19,6 +19,7 @@ struct UnwatchedRun {
     bool decodeAhead = true;          // worker threads decode a scene's pictures before it shows
     bool quickShaderCompile = false;  // GALLIVM_PERF=nopt, unless the variable is set
     size_t recentPictureBytes = 0;    // keepRecentPictures (engine/render/Image.h)
+    bool savesPicturesAside = false;  // savePicturesAside: encoded and written on another thread
 };
 
 UnwatchedRun unwatchedRunFor(const Options& options);

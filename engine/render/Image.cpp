@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <list>
 #include <mutex>
+#include <thread>
 
 namespace qe {
 
@@ -163,6 +165,7 @@ bool loadPngFile(const std::string& path, Image& out, std::string* error) {
 
 bool loadPngFile(const std::string& path, Image& out, std::string* error, uint64_t* kept,
                  std::shared_ptr<const void>* attached) {
+    awaitPictureWrite(path);
     if (kept) *kept = 0;
     if (attached) attached->reset();
     out = Image();
@@ -261,6 +264,100 @@ bool savePngFile(const std::string& path, const Image& image, int compressionLev
         S_ISREG(saved.st_mode))
         recentPictures().keep(path, stateOf(saved), image);
     return true;
+}
+
+namespace {
+
+struct PictureWrite {
+    std::string path;
+    std::thread writer;
+    bool ok = false;  // written by `writer`, read once it is joined
+    std::string why;
+    PictureWriteFailed ifFailed;
+};
+
+struct PictureWrites {
+    std::mutex mutex;  // guards `pending` and `aside`
+    std::vector<std::unique_ptr<PictureWrite>> pending;
+    bool aside = false;
+    std::atomic<size_t> count{0};  // pending.size(), read without the lock
+    // Held while a write is joined and its failure reported, so that a second thread waiting
+    // for the same file does not read it before then (recursive: a report may read a file).
+    std::recursive_mutex joining;
+
+    // Takes out the first write pending for `path` (all of them when empty).
+    std::unique_ptr<PictureWrite> take(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            if (path.empty() || (*it)->path == path) {
+                std::unique_ptr<PictureWrite> write = std::move(*it);
+                pending.erase(it);
+                count.store(pending.size(), std::memory_order_release);
+                return write;
+            }
+        }
+        return nullptr;
+    }
+
+    // Waits for the writes pending for `path` (for every path when empty).
+    void await(const std::string& path) {
+        if (count.load(std::memory_order_acquire) == 0) {
+            // A write just taken out may still be being joined.
+            std::lock_guard<std::recursive_mutex> joined(joining);
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> joined(joining);
+        while (std::unique_ptr<PictureWrite> write = take(path)) {
+            write->writer.join();
+            if (!write->ok && write->ifFailed) write->ifFailed(write->why);
+        }
+    }
+};
+
+PictureWrites& pictureWrites() {
+    static PictureWrites* writes = new PictureWrites;  // never destroyed: writers may outlive exit
+    return *writes;
+}
+
+}  // namespace
+
+void savePicturesAside(bool aside) {
+    PictureWrites& writes = pictureWrites();
+    if (!aside) writes.await("");
+    std::lock_guard<std::mutex> lock(writes.mutex);
+    writes.aside = aside;
+}
+
+void savePngFileAside(const std::string& path, Image image, int compressionLevel,
+                      PictureWriteFailed ifFailed) {
+    PictureWrites& writes = pictureWrites();
+    // One write of a file at a time, in the order asked.
+    writes.await(path);
+#ifndef __EMSCRIPTEN__  // the browser's build has no threads
+    std::lock_guard<std::mutex> lock(writes.mutex);
+    if (writes.aside) {
+        auto write = std::make_unique<PictureWrite>();
+        write->path = path;
+        write->ifFailed = std::move(ifFailed);
+        PictureWrite* w = write.get();
+        w->writer = std::thread([w, image = std::move(image), compressionLevel] {
+            w->ok = savePngFile(w->path, image, compressionLevel, &w->why);
+        });
+        writes.pending.push_back(std::move(write));
+        writes.count.store(writes.pending.size(), std::memory_order_release);
+        return;
+    }
+#endif
+    std::string why;
+    if (!savePngFile(path, image, compressionLevel, &why) && ifFailed) ifFailed(why);
+}
+
+void awaitPictureWrite(const std::string& path) {
+    if (!path.empty()) pictureWrites().await(path);
+}
+
+void awaitPictureWrites() {
+    pictureWrites().await("");
 }
 
 void premultiplyAlpha(Image& image) {

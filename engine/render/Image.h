@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,21 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, int compressionLev
 // Only a regular file is written (never blocking on a FIFO); `error` says why a save failed.
 bool savePngFile(const std::string& path, const Image& image, int compressionLevel = 1,
                  std::string* error = nullptr);
+
+// Saving aside, for runs whose main thread should not wait for the encoding: with
+// savePicturesAside(true) savePngFileAside returns at once and a thread of its own encodes and
+// writes the file, as savePngFile would. Whoever needs the file waits for it first:
+// loadPngFile of that path does, awaitPictureWrite(path) does, and awaitPictureWrites() waits
+// for all of them (a run calls it before it ends). When the write failed, `ifFailed(why)` runs
+// once, on the thread that waited. Saving aside off (the default), savePngFileAside saves at
+// once and calls `ifFailed` before it returns. A save of a path still being written waits for
+// the earlier write first.
+using PictureWriteFailed = std::function<void(const std::string& why)>;
+void savePicturesAside(bool aside);
+void savePngFileAside(const std::string& path, Image image, int compressionLevel,
+                      PictureWriteFailed ifFailed);
+void awaitPictureWrite(const std::string& path);
+void awaitPictureWrites();
 
 // Pictures read again while their file is unchanged (the same device, inode, size and change
 // times) are copied from memory instead of decoded: loadPngFile keeps what it decodes, and

@@ -203,24 +203,49 @@ void RenderTexture::setWritablePathResolver(PathResolver resolver) {
     writableResolver() = std::move(resolver);
 }
 
-bool RenderTexture::saveToFile(RenderQueue& queue, const std::string& name) {
+bool RenderTexture::readForSaving(RenderQueue& queue, const std::string& name, std::string& path,
+                                  Image& image) {
     if (!isPlainFileName(name)) {
         logf(LogLevel::Warn, "refusing to save a render target as \"%s\"", printable(name).c_str());
         return false;
     }
-    std::string path = writableResolver() ? writableResolver()(name) : std::string();
+    path = writableResolver() ? writableResolver()(name) : std::string();
     if (path.empty()) {
         logf(LogLevel::Warn, "no writable folder to save %s into", printable(name).c_str());
         return false;
     }
-    Image image = readPixels(queue);
+    image = readPixels(queue);
     if (image.empty()) return false;
     unpremultiplyAlpha(image);
+    return true;
+}
+
+bool RenderTexture::saveToFile(RenderQueue& queue, const std::string& name) {
+    std::string path;
+    Image image;
+    if (!readForSaving(queue, name, path, image)) return false;
     std::string why;
     if (!savePngFile(path, image, 1, &why)) {
         logf(LogLevel::Warn, "cannot write %s (%s)", printable(path).c_str(), why.c_str());
         return false;
     }
+    return true;
+}
+
+bool RenderTexture::saveToFile(RenderQueue& queue, const std::string& name,
+                               std::function<void()> ifNotSaved) {
+    std::string path;
+    Image image;
+    if (!readForSaving(queue, name, path, image)) {
+        if (ifNotSaved) ifNotSaved();
+        return false;
+    }
+    savePngFileAside(path, std::move(image), 1,
+                     [path, ifNotSaved = std::move(ifNotSaved)](const std::string& why) {
+                         logf(LogLevel::Warn, "cannot write %s (%s)", printable(path).c_str(),
+                              why.c_str());
+                         if (ifNotSaved) ifNotSaved();
+                     });
     return true;
 }
 

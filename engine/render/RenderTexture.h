@@ -83,6 +83,11 @@ class RenderTexture : public Node {
     // "..", or a NUL are refused with a warning.
     bool saveToFile(RenderQueue& queue, const std::string& name);
     bool saveToFile(const std::string& name);  // the Director's queue
+    // The same, saved aside when pictures are (savePngFileAside, engine/render/Image.h): it
+    // then returns true once the pixels are read back, and `ifNotSaved` runs, after the
+    // warning, when the file is waited for and its write failed; it runs too whenever this
+    // returns false.
+    bool saveToFile(RenderQueue& queue, const std::string& name, std::function<void()> ifNotSaved);
     // Maps a file name to its full path in the writable folder ("" = no folder). Without one,
     // saveToFile refuses every name.
     using PathResolver = std::function<std::string(const std::string&)>;
@@ -100,6 +105,9 @@ class RenderTexture : public Node {
   private:
     TargetCommand targetCommand(bool clear, Color4F color) const;
     std::shared_ptr<PixelRead> queueRead(RenderQueue& queue, PixelRect rect);
+    // What saving checks and reads back: the path and the picture, straight alpha.
+    bool readForSaving(RenderQueue& queue, const std::string& name, std::string& path,
+                       Image& image);
 
     int width_ = 0;
     int height_ = 0;
