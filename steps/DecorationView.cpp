@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 #include "toolkit/GeneratorClass.h"
@@ -413,9 +414,11 @@ void DecorationView::creatScreenshot() {
         if (n) n->setVisible(false);
     }
 
+    qe::Node* root = scene() ? static_cast<qe::Node*>(scene()) : this;
+    // A run that decodes nothing ahead decodes the picture's backgrounds side by side.
+    qe::decodePicturesSoon(*root);
     qe::RenderQueue& queue = qe::Director::instance().renderQueue();
     target->beginWithClear(queue, 0.f, 0.f, 0.f, 0.f);
-    qe::Node* root = scene() ? static_cast<qe::Node*>(scene()) : this;
     root->visit(queue, qe::Affine::identity());
     target->end(queue);
     // Saved aside in a fast run: the eating scene's read waits for the file.

@@ -277,6 +277,7 @@ void EatView::createScreenshot(float) {
     setButtonsVisible(false);
     if (target) {
         target->setPosition(window.width * 0.5f, window.height * 0.5f);
+        qe::decodePicturesSoon(*scene());
         qe::RenderQueue& queue = qe::Director::instance().renderQueue();
         target->beginWithClear(queue, 0.f, 0.f, 0.f, 0.f);
         scene()->visit(queue, qe::Affine::identity());

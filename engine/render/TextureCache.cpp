@@ -8,6 +8,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/PictureCoverage.h"
 #include "engine/core/SizeOnlyTextureSource.h"
+#include "engine/core/Sprite.h"
 #include "engine/render/GLRenderBackend.h"
 #include "engine/services/Engine.h"
 
@@ -57,6 +58,10 @@ class FilePixels : public PixelSource {
   public:
     FilePixels(std::string path, PictureDecoder::JobPtr job)
         : path_(std::move(path)), job_(std::move(job)) {}
+    // Queues the decode on `decoder` unless it is queued already.
+    void decodeOn(PictureDecoder& decoder) {
+        if (!job_) job_ = decoder.submit(path_);
+    }
     void provide(Texture& texture) override {
         DecodedPicture picture = job_ ? PictureDecoder::take(job_) : decodePictureFile(path_);
         if (picture.ok && (picture.pixels.width != texture.pixelWidth ||
@@ -196,6 +201,32 @@ TexturePtr TextureCache::loadUncached(const std::string& name, const std::string
         height > 8192)
         return nullptr;
     return decodeLater(name, path, width, height);
+}
+
+namespace {
+template <class F>
+void forEachVisibleSprite(const Node& node, const F& f) {
+    if (!node.isVisible()) return;
+    if (auto* sprite = dynamic_cast<const Sprite*>(&node)) f(*sprite);
+    for (const auto& child : node.children()) forEachVisibleSprite(*child, f);
+}
+}  // namespace
+
+void TextureCache::decodeSoon(const Node& root) {
+    if (!PictureDecoder::threadsAvailable()) return;
+    forEachVisibleSprite(root, [this](const Sprite& sprite) {
+        const TexturePtr& texture = sprite.texture();
+        auto* file = texture ? dynamic_cast<FilePixels*>(texture->pixelSource.get()) : nullptr;
+        if (!file) return;
+        // Four: a scene's backgrounds, the pictures that take longest, decode side by side.
+        if (!soon_) soon_ = std::make_unique<PictureDecoder>(4);
+        file->decodeOn(*soon_);
+    });
+}
+
+void decodePicturesSoon(const Node& root) {
+    if (auto* cache = dynamic_cast<TextureCache*>(&Director::instance().textureSource()))
+        cache->decodeSoon(root);
 }
 
 void TextureCache::setDecodeAhead(bool on) {

@@ -35,6 +35,8 @@
 
 namespace qe {
 
+class Node;
+
 class TextureCache : public TextureSource {
   public:
     // Maps a file name to a readable path, "" when there is none (the files module's
@@ -62,6 +64,12 @@ class TextureCache : public TextureSource {
     // decoded only when needed (runs that draw nothing).
     void setDecodeAhead(bool on);
     bool decodeAhead() const { return decodeAhead_; }
+    // Starts decoding, on worker threads, the pictures still without pixels that the visible
+    // sprites under `root` show: drawing them next (into a render target, in a run that decodes
+    // nothing ahead) then waits for the slowest of them instead of decoding each in turn.
+    // Pictures already queued are left as they are; a sprite that is not drawn after all only
+    // costs its decode on a worker.
+    void decodeSoon(const Node& root);
     // Uploads pictures decoded in the background, within a small time budget per frame.
     void afterFrame() override;
     // Pictures still waiting for their background decode or upload.
@@ -114,11 +122,15 @@ class TextureCache : public TextureSource {
     std::map<std::string, TexturePtr> textures_;
     bool decodeAhead_ = true;
     std::unique_ptr<PictureDecoder> decoder_;
+    std::unique_ptr<PictureDecoder> soon_;  // decodeSoon's workers
     // Pictures decoding in the background, oldest first.
     std::vector<std::pair<std::weak_ptr<Texture>, PictureDecoder::JobPtr>> ahead_;
 };
 
 // Drops unused textures from the Director's texture source when it is a TextureCache.
 void removeUnusedTextures();
+
+// The Director's texture cache's decodeSoon; nothing without one.
+void decodePicturesSoon(const Node& root);
 
 }  // namespace qe
