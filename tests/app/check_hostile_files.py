@@ -37,10 +37,11 @@ def run(cmd, timeout, as_nobody=False, env_extra=None):
 
 class Case:
     def __init__(self, name, args, code=0, out=(), err=(), not_err=(), setup=None, after=None,
-                 nobody=False, timeout=240):
+                 nobody=False, timeout=240, err_in_order=False):
         self.name, self.args, self.code, self.out, self.err = name, args, code, out, err
         self.not_err, self.setup, self.after, self.nobody, self.timeout = (
             not_err, setup, after, nobody, timeout)
+        self.err_in_order = err_in_order
 
 
 def lstat_type(path):
@@ -69,6 +70,8 @@ def main():
 
     # Level four is the one that reads and writes the store (the cream machine's flavours).
     level4 = ["--headless", "--fast", "--mute", "--seed", "1", "--autoplay", "4",
+              "--assets", assets]
+    level1 = ["--headless", "--fast", "--mute", "--seed", "1", "--autoplay", "1",
               "--assets", assets]
     quick = ["--headless", "--fast", "--mute", "--quit-after", "2", "--assets", assets]
 
@@ -101,6 +104,11 @@ def main():
     def no_photo_folder(d):
         # Where the photos' temporaries go, a folder: the save cannot create its file.
         for n in ["screenshot3.png.tmp", "1screenshot3.png.tmp"]:
+            os.mkdir(os.path.join(d, n))
+
+    def pictures_are_folders(d):
+        # Folders under the pictures' own names: the file is made, its rename over them fails.
+        for n in ["screenshot3.png", "1screenshot3.png"]:
             os.mkdir(os.path.join(d, n))
 
     def check(*conds):
@@ -138,6 +146,16 @@ def main():
                                             == good, "the store changed"))),
         Case("photo cannot be saved", level4, 0, out=["autoplay: done 4"],
              err=["screenshot3.png (create: Is a directory)"], setup=no_photo_folder),
+        # Written on another thread in a fast run, the pictures' failed writes are still told,
+        # each before what follows from it, and the run ends as before.
+        Case("pictures cannot replace folders", level1, 0, out=["autoplay: done 1"],
+             err=["cannot write {d}/screenshot3.png (rename: Is a directory)",
+                  "decoration: screenshot3.png was not saved",
+                  "decorated picture screenshot3.png is missing",
+                  "cannot write {d}/1screenshot3.png (rename: Is a directory)",
+                  "photo 1screenshot3.png was not saved",
+                  "photo 1screenshot3.png cannot be read back"],
+             err_in_order=True, setup=pictures_are_folders),
         Case("--assets names a file", ["--headless", "--assets", os.path.join(assets, "BG.mp3")],
              1, err=["is not a folder (it is a file)"], not_err=["not found"]),
         Case("--assets is empty", ["--headless", "--assets", empty_assets], 1,
@@ -162,7 +180,12 @@ def main():
         if code != case.code:
             problems.append(f"exit {code}, expected {case.code}")
         problems += [f"stdout lacks {s!r}" for s in case.out if s not in out]
-        problems += [f"stderr lacks {s!r}" for s in case.err if s not in err]
+        expected = [s.replace("{d}", d) for s in case.err]
+        problems += [f"stderr lacks {s!r}" for s in expected if s not in err]
+        if case.err_in_order:
+            at = [err.find(s) for s in expected]
+            if at != sorted(at):
+                problems.append("stderr has them out of order")
         problems += [f"stderr has {s!r}" for s in case.not_err if s in err]
         if case.after and code != "timeout":
             problems += case.after(d)

@@ -1,6 +1,7 @@
 // PNG in and out and alpha conversions, without a GPU.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -201,6 +202,83 @@ TEST(RenderImage, CompareReportsMaxAndMeanError) {
     EXPECT_EQ(maxError, 8);
     EXPECT_DOUBLE_EQ(mean, 1.0);
     EXPECT_FALSE(compareImages(a, Image(1, 2), maxError, mean));
+}
+
+// Saving aside is process-wide: each test ends with it off and nothing pending.
+struct SavingAside {
+    SavingAside() { savePicturesAside(true); }
+    ~SavingAside() { savePicturesAside(false); }
+};
+
+// A full screen of noise takes the writer tens of milliseconds, so a reader that did not wait
+// would find no file or the one before.
+Image noisy(int seed) {
+    Image image(768, 1024);
+    uint32_t x = 2463534242u + uint32_t(seed);
+    for (uint8_t& byte : image.rgba) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = uint8_t(x);
+    }
+    return image;
+}
+
+// Whoever needs a file saved aside gets the same bytes savePngFile writes, the last of two
+// saves of one name included, and the run's end waits for what nobody read.
+TEST(RenderImage, PicturesSavedAsideAreTheSameBytesOnceWaitedFor) {
+    TempDir dir;
+    const Image first = noisy(1), second = noisy(2);
+    ASSERT_TRUE(savePngFile(dir.file("direct1.png"), first));
+    ASSERT_TRUE(savePngFile(dir.file("direct2.png"), second));
+    int failures = 0;
+    auto failed = [&failures](const std::string&) { ++failures; };
+    {
+        SavingAside aside;
+        savePngFileAside(dir.file("aside.png"), first, 1, failed);
+        savePngFileAside(dir.file("aside.png"), second, 1, failed);
+        Image back;
+        ASSERT_TRUE(loadPngFile(dir.file("aside.png"), back));
+        EXPECT_EQ(back.rgba, second.rgba);
+        EXPECT_EQ(dir.read("aside.png"), dir.read("direct2.png"));
+
+        savePngFileAside(dir.file("listed.png"), first, 1, failed);
+        awaitPictureWrite(dir.file("listed.png"));
+        EXPECT_EQ(dir.read("listed.png"), dir.read("direct1.png"));
+
+        savePngFileAside(dir.file("unread.png"), first, 1, failed);
+    }
+    EXPECT_EQ(dir.read("unread.png"), dir.read("direct1.png"));
+    EXPECT_EQ(failures, 0);
+    EXPECT_NE(::access(dir.file("unread.png.tmp").c_str(), F_OK), 0);
+}
+
+// A write that fails aside is told once, with savePngFile's reason, when its own file is
+// waited for (another file's wait does not tell it); not aside, before the call returns.
+TEST(RenderImage, AFailedWriteAsideIsToldOnceWhenItsFileIsWaitedFor) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("taken.png").c_str(), 0700), 0);
+    const Image picture = patterned(30, 20, 3);
+    std::string direct;
+    ASSERT_FALSE(savePngFile(dir.file("taken.png"), picture, 1, &direct));
+    std::vector<std::string> told;
+    auto failed = [&told](const std::string& why) { told.push_back(why); };
+    {
+        SavingAside aside;
+        savePngFileAside(dir.file("taken.png"), noisy(3), 1, failed);
+        savePngFileAside(dir.file("fine.png"), picture, 1, failed);
+        awaitPictureWrite(dir.file("fine.png"));
+        EXPECT_TRUE(told.empty());
+        Image back;
+        EXPECT_FALSE(loadPngFile(dir.file("taken.png"), back));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], direct);
+        awaitPictureWrites();
+        EXPECT_EQ(told.size(), 1u);
+    }
+    savePngFileAside(dir.file("taken.png"), picture, 1, failed);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], direct);
 }
 
 }  // namespace
