@@ -58,9 +58,11 @@ class FilePixels : public PixelSource {
   public:
     FilePixels(std::string path, PictureDecoder::JobPtr job)
         : path_(std::move(path)), job_(std::move(job)) {}
-    // Queues the decode on `decoder` unless it is queued already.
-    void decodeOn(PictureDecoder& decoder) {
-        if (!job_) job_ = decoder.submit(path_);
+    // Queues the decode on `decoder` unless it is queued already; true when it queued it.
+    bool decodeOn(PictureDecoder& decoder) {
+        if (job_) return false;
+        job_ = decoder.submit(path_);
+        return true;
     }
     void provide(Texture& texture) override {
         DecodedPicture picture = job_ ? PictureDecoder::take(job_) : decodePictureFile(path_);
@@ -212,16 +214,18 @@ void forEachVisibleSprite(const Node& node, const F& f) {
 }
 }  // namespace
 
-void TextureCache::decodeSoon(const Node& root) {
-    if (!PictureDecoder::threadsAvailable()) return;
-    forEachVisibleSprite(root, [this](const Sprite& sprite) {
+size_t TextureCache::decodeSoon(const Node& root) {
+    if (!PictureDecoder::threadsAvailable()) return 0;
+    size_t queued = 0;
+    forEachVisibleSprite(root, [this, &queued](const Sprite& sprite) {
         const TexturePtr& texture = sprite.texture();
         auto* file = texture ? dynamic_cast<FilePixels*>(texture->pixelSource.get()) : nullptr;
         if (!file) return;
         // Four: a scene's backgrounds, the pictures that take longest, decode side by side.
         if (!soon_) soon_ = std::make_unique<PictureDecoder>(4);
-        file->decodeOn(*soon_);
+        queued += file->decodeOn(*soon_);
     });
+    return queued;
 }
 
 void decodePicturesSoon(const Node& root) {

@@ -68,8 +68,8 @@ class TextureCache : public TextureSource {
     // sprites under `root` show: drawing them next (into a render target, in a run that decodes
     // nothing ahead) then waits for the slowest of them instead of decoding each in turn.
     // Pictures already queued are left as they are; a sprite that is not drawn after all only
-    // costs its decode on a worker.
-    void decodeSoon(const Node& root);
+    // costs its decode on a worker. Returns how many pictures it queued.
+    size_t decodeSoon(const Node& root);
     // Uploads pictures decoded in the background, within a small time budget per frame.
     void afterFrame() override;
     // Pictures still waiting for their background decode or upload.

@@ -71,6 +71,39 @@ class PictureLoading : public GpuTest {
     TextureCache::Resolver resolver;
 };
 
+// Before a render target draws a scene in a run that decodes nothing ahead, the pictures its
+// visible sprites show are queued for the workers, each once; hidden ones and pictures that
+// have their pixels are not. What is drawn then is each file's own picture.
+TEST_F(PictureLoading, DecodeSoonQueuesOnlyWhatVisibleSpritesStillNeed) {
+    const Image shown = patterned(24, 40, 1);
+    write("shown.png", shown);
+    write("hidden.png", patterned(24, 40, 3));
+    write("under-hidden.png", patterned(24, 40, 4));
+    write("drawn.png", patterned(24, 40, 2));
+    TextureCache cache(resolver);
+    cache.setDecodeAhead(false);
+    auto root = Node::create();
+    auto a = Sprite::create(cache.load("shown.png"));
+    auto twin = Sprite::create(cache.load("shown.png"));
+    auto hidden = Sprite::create(cache.load("hidden.png"));
+    hidden->setVisible(false);
+    auto folder = Node::create();
+    folder->setVisible(false);
+    folder->addChild(Sprite::create(cache.load("under-hidden.png")));
+    auto done = Sprite::create(cache.load("drawn.png"));
+    drawn(done->texture());
+    root->addChild(a);
+    root->addChild(twin);
+    root->addChild(hidden);
+    root->addChild(folder);
+    root->addChild(done);
+
+    EXPECT_EQ(cache.decodeSoon(*root), 1u);
+    EXPECT_EQ(cache.decodeSoon(*root), 0u);
+    EXPECT_FALSE(hidden->texture()->decoded());
+    EXPECT_EQ(drawn(a->texture()).rgba, drawn(TextureCache::createTexture("same", shown)).rgba);
+}
+
 TEST_F(PictureLoading, SizeAtLoadPixelsAndMaskOnFirstUse) {
     Image picture = patterned(24, 40, 1);
     write("lazy.png", picture);
