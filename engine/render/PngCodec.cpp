@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace qe {
 
@@ -83,8 +84,42 @@ void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t leng
     }
 }
 
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+// Inflaters made once and lent out, one per decode under way (the decoding workers read
+// pictures side by side). Not one a thread: a thread_local with a destructor registers it
+// with the dynamic loader's lock on its thread's first decode, and that waited for the driver
+// that a headless run loads on another thread meanwhile (tens of milliseconds).
+class InflaterLoan {
+  public:
+    InflaterLoan() {
+        {
+            std::lock_guard<std::mutex> lock(pool().mutex);
+            if (!pool().idle.empty()) {
+                inflater_ = pool().idle.back();
+                pool().idle.pop_back();
+            }
+        }
+        if (!inflater_) inflater_ = libdeflate_alloc_decompressor();
+    }
+    ~InflaterLoan() {
+        if (!inflater_) return;
+        std::lock_guard<std::mutex> lock(pool().mutex);
+        pool().idle.push_back(inflater_);
+    }
+    InflaterLoan(const InflaterLoan&) = delete;
+    InflaterLoan& operator=(const InflaterLoan&) = delete;
+    libdeflate_decompressor* get() const { return inflater_; }
+
+  private:
+    struct Pool {
+        std::mutex mutex;
+        std::vector<libdeflate_decompressor*> idle;
+    };
+    // Never destroyed: a decode may still run while the program exits.
+    static Pool& pool() {
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+    libdeflate_decompressor* inflater_ = nullptr;
 };
 
 }  // namespace
@@ -154,12 +189,13 @@ bool decodePngQuick(const uint8_t* data, size_t size, Image& out, int maxSide) {
     // is widened to RGBA below the rows still to read.
     std::vector<uint8_t> pixels(std::max(rawSize, outSize));
     uint8_t* raw = pixels.data() + (bpp == 4 ? 0 : outSize - rawSize);
-    // One inflater a thread (the decoding workers read pictures side by side), made once.
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
-        libdeflate_alloc_decompressor());
-    if (!inflater || libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, raw,
-                                                rawSize, nullptr) != LIBDEFLATE_SUCCESS)
-        return false;
+    {
+        InflaterLoan inflater;
+        if (!inflater.get() ||
+            libdeflate_zlib_decompress(inflater.get(), compressed, compressedSize, raw, rawSize,
+                                       nullptr) != LIBDEFLATE_SUCCESS)
+            return false;
+    }
     std::vector<uint8_t> rows(bpp == 3 ? 2 * stride : 0);
     const uint8_t* prior = nullptr;
     for (size_t y = 0; y < h; ++y) {
