@@ -393,14 +393,8 @@ void DecorationView::pickStick(int item) {
 
 void DecorationView::creatScreenshot() {
     qe::Size window = qe::Director::instance().visibleSize();
-    auto target = qe::RenderTexture::create(int(window.width), int(window.height));
     ++SNAP;
     const std::string name = numbered("screenshot%d.png", SNAP);
-    if (!target) {
-        qe::logf(qe::LogLevel::Warn, "decoration: no render target for %s", name.c_str());
-        return;
-    }
-    target->setPosition(window.width * 0.5f, window.height * 0.5f);
 
     // The buttons are not part of the candy; neither is a hint hand still tapping on it.
     std::vector<qe::Node*> hidden = {levelButton_, nextButton_, moreButton_, panel_};
@@ -413,10 +407,23 @@ void DecorationView::creatScreenshot() {
         wasVisible.push_back(n && n->isVisible());
         if (n) n->setVisible(false);
     }
+    auto showAgain = [&] {
+        for (size_t k = 0; k < hidden.size(); ++k) {
+            if (hidden[k]) hidden[k]->setVisible(wasVisible[k]);
+        }
+    };
 
     qe::Node* root = scene() ? static_cast<qe::Node*>(scene()) : this;
-    // A run that decodes nothing ahead decodes the picture's backgrounds side by side.
+    // A run that decodes nothing ahead decodes the picture's backgrounds side by side, while
+    // the target waits for the driver if it is still starting.
     qe::decodePicturesSoon(*root);
+    auto target = qe::RenderTexture::create(int(window.width), int(window.height));
+    if (!target) {
+        qe::logf(qe::LogLevel::Warn, "decoration: no render target for %s", name.c_str());
+        showAgain();
+        return;
+    }
+    target->setPosition(window.width * 0.5f, window.height * 0.5f);
     qe::RenderQueue& queue = qe::Director::instance().renderQueue();
     target->beginWithClear(queue, 0.f, 0.f, 0.f, 0.f);
     root->visit(queue, qe::Affine::identity());
@@ -425,10 +432,7 @@ void DecorationView::creatScreenshot() {
     target->saveToFile(queue, name, [name] {
         qe::logf(qe::LogLevel::Warn, "decoration: %s was not saved", name.c_str());
     });
-
-    for (size_t k = 0; k < hidden.size(); ++k) {
-        if (hidden[k]) hidden[k]->setVisible(wasVisible[k]);
-    }
+    showAgain();
 }
 
 SceneRecord DecorationView::record() {

@@ -67,7 +67,7 @@ bool HeadlessRuntime::create(int width, int height, Start start) {
     context_ = std::make_unique<HeadlessContext>();
     backend_ = std::make_shared<GLRenderBackend>();
     if (start == Start::Aside) {
-        backend_->startAside([this] { awaitStart(); });
+        backend_->startAside([this] { awaitStart(); }, width, height);
         startedAside_ = true;
         // Until awaitStart has joined it, only this thread touches the context, error_ and
         // startedOk_.

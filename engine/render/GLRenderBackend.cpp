@@ -124,7 +124,9 @@ GLRenderBackend::StartingAside::~StartingAside() {
     tStartingAside = false;
 }
 
-void GLRenderBackend::startAside(std::function<void()> ready) {
+void GLRenderBackend::startAside(std::function<void()> ready, int screenWidth, int screenHeight) {
+    startingScreen_[0] = screenWidth;
+    startingScreen_[1] = screenHeight;
     ready_ = std::move(ready);
     awaitingStart_.store(ready_ != nullptr, std::memory_order_release);
     if (!link_) link_ = std::make_shared<Link>(Link{this});
@@ -137,6 +139,22 @@ void GLRenderBackend::runReady() const {
     std::function<void()> ready = std::move(ready_);
     ready_ = nullptr;
     ready();
+    std::vector<WaitingUpload> waiting = std::move(waitingUploads_);
+    waitingUploads_.clear();
+    for (WaitingUpload& w : waiting) {
+        TexturePtr texture = w.texture.lock();
+        if (texture && !const_cast<GLRenderBackend*>(this)->upload(*texture, w.pixels))
+            logf(LogLevel::Warn, "picture %s (%d x %d) cannot be uploaded", texture->name.c_str(),
+                 w.pixels.width, w.pixels.height);
+    }
+}
+
+int GLRenderBackend::screenSide(int axis) const {
+    if (startingScreen_[axis] > 0 && !tStartingAside &&
+        awaitingStart_.load(std::memory_order_acquire))
+        return startingScreen_[axis];
+    awaitContext();
+    return screen_.viewport[2 + axis];
 }
 
 GLRenderBackend::GLRenderBackend() = default;
@@ -344,6 +362,15 @@ TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& 
 }
 
 bool GLRenderBackend::upload(Texture& texture, const Image& image) {
+    if (!tStartingAside && awaitingStart_.load(std::memory_order_acquire)) {
+        if (image.empty() || texture.glName != 0 || image.width != texture.pixelWidth ||
+            image.height != texture.pixelHeight)
+            return false;
+        auto* deleter = std::get_deleter<TextureDeleter>(texture.shared_from_this());
+        if (!deleter || deleter->link.lock() != link_) return false;
+        waitingUploads_.push_back({texture.shared_from_this(), image});
+        return true;
+    }
     awaitContext();
     if (!initialised() || image.empty() || texture.glName != 0) return false;
     // Only a texture this backend made deletes its GL object through it.

@@ -80,7 +80,10 @@ class GLRenderBackend : public RenderBackend {
     // GL, or what init sets, runs `ready` on its own thread first, which is to wait for the
     // other thread and make the context current there. The other thread, marked by a
     // StartingAside for as long as it works, calls only init and createOffscreenScreen.
-    void startAside(std::function<void()> ready);
+    // Meanwhile the screen's size is the one given here (when given), and pixels uploaded
+    // wait for the context instead of their caller (they are uploaded, in order, before the
+    // first call that needs GL goes on).
+    void startAside(std::function<void()> ready, int screenWidth = 0, int screenHeight = 0);
     struct StartingAside {
         StartingAside();
         ~StartingAside();
@@ -94,14 +97,8 @@ class GLRenderBackend : public RenderBackend {
     // The screen is framebuffer 0 (the window's, or the headless pbuffer) of this size; also
     // after a resize. Drops an offscreen screen.
     void setWindowSize(int width, int height);
-    int screenWidth() const {
-        awaitContext();
-        return screen_.viewport[2];
-    }
-    int screenHeight() const {
-        awaitContext();
-        return screen_.viewport[3];
-    }
+    int screenWidth() const { return screenSide(0); }
+    int screenHeight() const { return screenSide(1); }
 
     // The design space the screen shows. Until this is called, every beginFrame takes the
     // Director's design resolution (when it has one).
@@ -231,6 +228,13 @@ class GLRenderBackend : public RenderBackend {
     void runReady() const;
     mutable std::function<void()> ready_;
     mutable std::atomic<bool> awaitingStart_{false};
+    int startingScreen_[2] = {0, 0};  // startAside's screen size
+    struct WaitingUpload {
+        std::weak_ptr<Texture> texture;
+        Image pixels;
+    };
+    mutable std::vector<WaitingUpload> waitingUploads_;  // made while starting aside
+    int screenSide(int axis) const;
 
     void flush();
     void pushTarget(const TargetCommand& target);

@@ -32,6 +32,8 @@ Image translucentPicture() {
 struct Drawn {
     bool currentAfterCreate = true;  // a context was current on this thread once create returned
     bool currentAfterBuild = true;   // and once a picture and a scene were made
+    bool currentAfterPixels = true;  // and once the picture's mask was read (its pixels made)
+    int screenWidthFirst = 0;        // the renderer's screen, asked before any GL was needed
     size_t liveTexturesDrawn = 0;    // GL textures of the renderer once the scene was drawn
     bool currentAfterDrawing = false;
     Image screen;
@@ -58,6 +60,9 @@ Drawn drawStarted(Start start) {
         scene->addChild(sprite);
         director.runWithScene(scene);
         out.currentAfterBuild = eglGetCurrentContext() != EGL_NO_CONTEXT;
+        out.screenWidthFirst = runtime.renderer().screenWidth();
+        EXPECT_NE(picture->mask(), nullptr);
+        out.currentAfterPixels = eglGetCurrentContext() != EGL_NO_CONTEXT;
         // The first frame is the one that waits for the start.
         director.mainLoop(1.0 / 60);
         out.screen = runtime.renderer().readScreen();
@@ -82,10 +87,13 @@ TEST(HeadlessStart, AsideDrawsWhatAStartMadeAtOnceDraws) {
     const Drawn now = drawStarted(Start::Now);
     const Drawn aside = drawStarted(Start::Aside);
     EXPECT_TRUE(now.currentAfterCreate);
-    // Aside, nothing was current here until the first frame needed GL; the picture made before
-    // then is the renderer's own, uploaded when drawn.
+    // Aside, nothing was current here until the first frame needed GL: the screen's size is
+    // known, and the picture's pixels, made before then, wait to be uploaded with the context.
     EXPECT_FALSE(aside.currentAfterCreate);
     EXPECT_FALSE(aside.currentAfterBuild);
+    EXPECT_FALSE(aside.currentAfterPixels);
+    EXPECT_EQ(aside.screenWidthFirst, 96);
+    EXPECT_EQ(now.screenWidthFirst, 96);
     EXPECT_TRUE(aside.currentAfterDrawing);
     EXPECT_GE(now.liveTexturesDrawn, 1u);
     EXPECT_EQ(aside.liveTexturesDrawn, now.liveTexturesDrawn);
