@@ -1,10 +1,12 @@
 #include "engine/render/GLRenderBackend.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -34,8 +36,16 @@ void main() {
 }
 )";
 
+// The fragment programs' precision. mediump as everywhere by default. In BGRA order full
+// precision where the shader has it, the sampler's included: llvmpipe works mediump and lowp (a
+// sampler's default) in 16-bit floats with conversions around them, and those conversions keep a
+// program off its linear path (and doubled the cost of each pixel the clamped program filled).
+const char* kMediumPrecision = "\nprecision mediump float;";
+const char* kFullPrecision =
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\nprecision highp sampler2D;\n"
+    "#else\nprecision mediump float;\n#endif";
+
 const char* kTexturedFragment = R"(
-precision mediump float;
 uniform sampler2D u_texture;
 varying vec4 v_color;
 varying vec2 v_uv;
@@ -46,7 +56,6 @@ void main() {
 
 // For render-target textures: colour left over an alpha-only erase must not show.
 const char* kClampedFragment = R"(
-precision mediump float;
 uniform sampler2D u_texture;
 varying vec4 v_color;
 varying vec2 v_uv;
@@ -57,7 +66,6 @@ void main() {
 )";
 
 const char* kSolidFragment = R"(
-precision mediump float;
 varying vec4 v_color;
 void main() {
     gl_FragColor = v_color;
@@ -170,7 +178,14 @@ GLRenderBackend::~GLRenderBackend() {
 
 bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error) {
     if (initialised()) shutdown();
-    std::string fragments[kPrograms] = {kTexturedFragment, kSolidFragment, kClampedFragment};
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* wanted = std::getenv("QUILLAMON_TEXEL_ORDER");
+    texelOrder_ = chooseTexelOrder(
+        extensions, wantsBgra(wanted) && hasBgraExtension(extensions) && bgraDrawable(), wanted);
+    const std::string precision =
+        texelOrder_ == TexelOrder::Bgra ? kFullPrecision : kMediumPrecision;
+    std::string fragments[kPrograms] = {precision + kTexturedFragment, precision + kSolidFragment,
+                                        precision + kClampedFragment};
     for (int i = 0; i < kMapped; ++i) fragments[kMapped + i] = mappedFragment(fragments[i]);
     const std::string mappedVertexShader = mappedVertex(kVertexShader);
     for (int i = 0; i < kPrograms; ++i) {
@@ -230,6 +245,26 @@ bool GLRenderBackend::init(int screenWidth, int screenHeight, std::string* error
     forgetCachedState();
     if (gActive != this) gActive = this;
     return true;
+}
+
+bool GLRenderBackend::bgraDrawable() {
+    // The extension makes BGRA textures; drawing into one is left to the driver.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLuint tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, 1, 1, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    const bool complete = glGetError() == GL_NO_ERROR &&
+                          glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+    return complete;
 }
 
 void GLRenderBackend::shutdown() {
@@ -333,7 +368,11 @@ void GLRenderBackend::release(Texture* t) {
 }
 
 namespace {
-GLuint uploadPixels(const Image& image) {
+GLenum glFormat(TexelOrder order) {
+    return order == TexelOrder::Bgra ? GL_BGRA_EXT : GL_RGBA;
+}
+
+GLuint uploadPixels(const Image& image, TexelOrder order) {
     GLuint tex = 0;
     glGenTextures(1, &tex);
     if (!tex) return 0;
@@ -343,8 +382,17 @@ GLuint uploadPixels(const Image& image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.data());
+    const uint8_t* pixels = image.rgba.data();
+    GLenum format = GL_RGBA;
+    std::vector<uint8_t> swapped;
+    if (order == TexelOrder::Bgra) {
+        swapped.resize(image.rgba.size());
+        swapRedBlue(pixels, swapped.data(), image.rgba.size() / 4);
+        pixels = swapped.data();
+        format = GL_BGRA_EXT;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image.width, image.height, 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
     return tex;
 }
 }  // namespace
@@ -354,7 +402,7 @@ TexturePtr GLRenderBackend::createTexture(const std::string& name, const Image& 
     if (!initialised() || image.empty()) return nullptr;
     if (image.width > maxTextureSize_ || image.height > maxTextureSize_) return nullptr;
     flush();
-    GLuint tex = uploadPixels(image);
+    GLuint tex = uploadPixels(image, texelOrder_);
     if (!tex) return nullptr;
     boundTexture_ = tex;
     noteChange(changed_.textures, tex);
@@ -379,7 +427,7 @@ bool GLRenderBackend::upload(Texture& texture, const Image& image) {
     if (image.width != texture.pixelWidth || image.height != texture.pixelHeight) return false;
     if (image.width > maxTextureSize_ || image.height > maxTextureSize_) return false;
     flush();
-    GLuint tex = uploadPixels(image);
+    GLuint tex = uploadPixels(image, texelOrder_);
     if (!tex) return false;
     boundTexture_ = tex;
     texture.glName = tex;
@@ -404,7 +452,8 @@ TexturePtr GLRenderBackend::createRenderTarget(const std::string& name, int widt
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(glFormat(texelOrder_)), width, height, 0,
+                 glFormat(texelOrder_), GL_UNSIGNED_BYTE, nullptr);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -446,7 +495,8 @@ bool GLRenderBackend::createOffscreenScreen(int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(glFormat(texelOrder_)), width, height, 0,
+                 glFormat(texelOrder_), GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffers(1, &offscreenFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, offscreenFramebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, offscreenTexture_,

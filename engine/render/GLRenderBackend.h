@@ -52,6 +52,7 @@
 #include "engine/core/RenderQueue.h"
 #include "engine/render/DamageTracker.h"
 #include "engine/render/Image.h"
+#include "engine/render/TexelOrder.h"
 #include "engine/render/TexelPlacement.h"
 
 namespace qe {
@@ -161,12 +162,18 @@ class GLRenderBackend : public RenderBackend {
     // Gives `texture` (from createEmptyTexture, no GL name yet) these premultiplied pixels, of
     // its size; false when the GPU refuses them.
     bool upload(Texture& texture, const Image& premultiplied);
-    // An RGBA8 render target: a texture (flippedY, premultiplied) with its framebuffer, cleared
-    // to transparent; null when the framebuffer cannot be made.
+    // An 8-bit render target (in texelOrder()): a texture (flippedY, premultiplied) with its
+    // framebuffer, cleared to transparent; null when the framebuffer cannot be made.
     TexturePtr createRenderTarget(const std::string& name, int width, int height);
     int maxTextureSize() const {
         awaitContext();
         return maxTextureSize_;
+    }
+    // The byte order of every texture, render target and offscreen screen made here, chosen at
+    // init() (engine/render/TexelOrder.h).
+    TexelOrder texelOrder() const {
+        awaitContext();
+        return texelOrder_;
     }
     // GL textures (render targets included) made here and not yet deleted.
     size_t liveTextures() const {
@@ -205,6 +212,8 @@ class GLRenderBackend : public RenderBackend {
     static GLRenderBackend* active();
 
   private:
+    // Whether a BGRA texture is complete as a framebuffer's colour (init, with the extension).
+    bool bgraDrawable();
     struct Batch {
         const Texture* texture = nullptr;
         ShaderKind shader = ShaderKind::Textured;
@@ -291,6 +300,7 @@ class GLRenderBackend : public RenderBackend {
     uint32_t copyAttached_ = 0;     // the picture attached
     bool copyComplete_ = false;     // that picture can be read through it
     int maxTextureSize_ = 0;
+    TexelOrder texelOrder_ = TexelOrder::Rgba;
 
     std::shared_ptr<Link> link_;
     std::unordered_map<uint32_t, Texture*> live_;  // by GL texture name
