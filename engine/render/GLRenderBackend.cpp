@@ -368,6 +368,15 @@ void GLRenderBackend::release(Texture* t) {
 }
 
 namespace {
+// Whether two runs of quads are drawn the same way and may share one draw call: one rule for a
+// frame's batches (execute) and the composed base's (composeBase), so that the base is drawn as
+// the frame would draw it.
+template <class A, class B>
+bool drawnAlike(const A& a, const B& b) {
+    return a.texture == b.texture && a.shader == b.shader && a.blend == b.blend && a.map == b.map &&
+           a.opaque == b.opaque;
+}
+
 GLenum glFormat(TexelOrder order) {
     return order == TexelOrder::Bgra ? GL_BGRA_EXT : GL_RGBA;
 }
@@ -623,10 +632,7 @@ void GLRenderBackend::composeBase(const Texture& base, const std::vector<BaseDra
     for (size_t i = 1; i <= draws.size(); ++i) {
         const BaseDraw& a = draws[start];
         if (i < draws.size()) {
-            const BaseDraw& b = draws[i];
-            if (b.texture == a.texture && b.shader == a.shader && b.blend == a.blend &&
-                b.map == a.map && b.opaque == a.opaque)
-                continue;
+            if (drawnAlike(a, draws[i])) continue;
         }
         pending_.texture = a.texture;
         pending_.shader = a.shader;
@@ -718,9 +724,7 @@ void GLRenderBackend::execute(RenderQueue& queue) {
                 // The screen's quads counted as the damage tracker counts them.
                 const bool underBase = screenDamaged() && screenItems_ < baseItems_;
                 if (targets_.empty()) screenItems_ += q.quadCount;
-                if (pending_.count > 0 && pending_.texture == q.texture &&
-                    pending_.shader == q.shader && pending_.blend == q.blend &&
-                    pending_.map == q.map && pending_.opaque == q.opaque &&
+                if (pending_.count > 0 && drawnAlike(pending_, q) &&
                     pending_.underBase == underBase && pending_.quads + pending_.count == first) {
                     pending_.count += q.quadCount;
                     break;
