@@ -631,6 +631,12 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
     KeyValueStore::flushShared();
     stats.finish();
     if (exitCode == 0) exitCode = app.exitCode();
+    // Every file is written and every line printed: a run nobody watches leaves now, its own
+    // driver cache folder removed as at the end (engine/desktop/UnwatchedRun.h).
+    if (options.headless && unwatched.leavesWithoutTeardown) {
+        driverCache.finish();
+        leaveNow(exitCode);
+    }
 
     // The one order of release (engine/services/Engine.h): what the game keeps, the scenes,
     // the cache, the renderer (which deletes whatever GL object is still held), then the

@@ -1,5 +1,9 @@
 #include "engine/desktop/UnwatchedRun.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace qe {
 
 UnwatchedRun unwatchedRunFor(const Options& options) {
@@ -11,8 +15,14 @@ UnwatchedRun unwatchedRunFor(const Options& options) {
         run.quickShaderCompile = true;
         run.recentPictureBytes = kRecentPictureBytes;
         run.savesPicturesAside = true;
+        run.leavesWithoutTeardown = !kLeaksChecked;
     }
     return run;
+}
+
+bool leaveNow(int code) {
+    if (std::fflush(nullptr) != 0) return false;
+    ::_exit(code);
 }
 
 }  // namespace qe
