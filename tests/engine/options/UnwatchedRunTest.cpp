@@ -7,7 +7,8 @@
 namespace {
 
 // Only a fast headless run that saves no picture of its frames and measures nothing may leave
-// its scenes undrawn and its pictures undecoded until a render target draws them.
+// its scenes undrawn and its pictures undecoded until a render target draws them, and leave
+// without tearing down.
 TEST(UnwatchedRun, OnlyAFastHeadlessRunThatSavesAndMeasuresNoFrame) {
     struct Case {
         const char* name;
@@ -31,6 +32,8 @@ TEST(UnwatchedRun, OnlyAFastHeadlessRunThatSavesAndMeasuresNoFrame) {
         EXPECT_EQ(run.decodeAhead, !c.unwatched);
         EXPECT_EQ(run.quickShaderCompile, c.unwatched);
         EXPECT_EQ(run.recentPictureBytes, c.unwatched ? qe::kRecentPictureBytes : 0u);
+        // A run the leak checker watches at exit tears down whatever it is.
+        EXPECT_EQ(run.leavesWithoutTeardown, c.unwatched && !qe::kLeaksChecked);
     }
 }
 
