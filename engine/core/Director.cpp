@@ -181,7 +181,9 @@ float Director::fadeAlpha() const {
 }
 
 void Director::finishFade() {
+    dropKept();
     if (!fade_.active) return;
+    keptStore_.reset();
     fade_.active = false;
     fade_.drawnOut = nullptr;
     std::vector<std::shared_ptr<Scene>> out;
@@ -216,6 +218,8 @@ void Director::mainLoop(double realSeconds) {
     frameDrawn_ =
         drawFilter_ ? drawFilter_(*this) : drawEvery_ <= 1 || totalFrames_ % drawEvery_ == 0;
     frameMeasured_ = false;
+    // What the screen shows may change before a frame draws again.
+    if (!frameDrawn_ && keepNextFrame_) dropKept();
     if (frameDrawn_) {
         drawFrame();
     } else if (measureFill_ && runningScene()) {
@@ -317,6 +321,17 @@ void Director::dispatchKey(KeyCode key, bool pressed) {
 
 void Director::drawFrame() {
     ++drawnFrames_;
+    // By now the driver has long drawn that frame: a copy at its end would wait for it.
+    if (keepNextFrame_) keepScreen();
+    if (keepLeaving_ && !fade_.active) {
+        // A scene is about to come: the copy's texture is made in the wait, as making one
+        // costs several times the copy.
+        auto next = upcoming_.lock();
+        if (!next || next.get() == runningScene())
+            keptStore_.reset();
+        else if (!keptStore_)
+            keptStore_ = backend_->copyScreen();
+    }
     if (!beforeRender_) backend_->beginFrame();
     queueScene();
     if (beforeRender_) {
@@ -326,15 +341,101 @@ void Director::drawFrame() {
     queueReadying();
     backend_->execute(queue_);
     backend_->endFrame();
+    if (keepAfterFrame_) {
+        if (screenKept_)
+            keepNextFrame_ = true;
+        else
+            keepScreen();
+        keepAfterFrame_ = false;
+    }
+}
+
+void Director::keepScreen() {
+    keepAfterFrame_ = keepNextFrame_ = false;
+    if (!keptOf_ || keptOf_ != fade_.drawnOut) {
+        dropKept();
+        return;
+    }
+    kept_ = backend_->copyScreen(keptStore_);
+    keptStore_.reset();
+    if (!kept_) {
+        dropKept();
+        return;
+    }
+    // Opaque throughout (LeavingCommands::plain): it hides what is under it and is drawn with
+    // blending off.
+    PictureCoverage& c = kept_->coverage;
+    c = PictureCoverage{};
+    c.known = c.opaque = true;
+    c.shown = c.solid = PixelBox{0, 0, kept_->pixelWidth, kept_->pixelHeight};
+}
+
+void Director::dropKept() {
+    kept_.reset();
+    keptOf_ = nullptr;
+    keptCommands_.clear();
+    keepAfterFrame_ = keepNextFrame_ = false;
+}
+
+void Director::drawLeaving(size_t first) {
+    LeavingFrame f;
+    f.veilShows = std::lround(fadeAlpha() * 255.f) > 0;
+    int depth = 0;
+    for (size_t i = 0; i < first && !f.screenInFront; ++i) {
+        const RenderCommand& c = queue_.commands()[i];
+        if (c.kind == RenderCommand::Kind::PushTarget) ++depth;
+        if (c.kind == RenderCommand::Kind::PopTarget) --depth;
+        const bool draws = c.kind == RenderCommand::Kind::Quads ||
+                           c.kind == RenderCommand::Kind::Clear ||
+                           c.kind == RenderCommand::Kind::SetColorMask;
+        f.screenInFront = depth <= 0 && draws;
+    }
+    Color4F base;
+    f.plain = backend_->frameBase(base) && LeavingCommands::plain(queue_, first);
+    f.kept = kept_ && keptOf_ == fade_.drawnOut &&
+             kept_->pixelWidth == int(std::lround(frameSize_.width)) &&
+             kept_->pixelHeight == int(std::lround(frameSize_.height));
+    f.sameAsKept = f.kept && keptCommands_.sameAs(queue_, first);
+    switch (leavingDraw(f)) {
+        case LeavingDraw::Scene:
+            dropKept();
+            return;
+        case LeavingDraw::SceneAndKeep:
+            dropKept();
+            keptCommands_.take(queue_, first);
+            keptOf_ = fade_.drawnOut;
+            keepAfterFrame_ = true;
+            return;
+        case LeavingDraw::Kept:
+            break;
+    }
+    queue_.truncate(first);
+    const Size v = visibleSize();
+    const Color4B white{255, 255, 255, 255};
+    Quad q;
+    // The copy's rows run upwards, as the screen's.
+    q.bl = {0, 0, white, 0, 0};
+    q.br = {v.width, 0, white, 1, 0};
+    q.tl = {0, v.height, white, 0, 1};
+    q.tr = {v.width, v.height, white, 1, 1};
+    queue_.addQuad(kept_.get(), ShaderKind::Textured, BlendFunc::premultiplied(), q);
+    drewKept_ = true;
 }
 
 size_t Director::queueScene() {
     // Commands queued since the last frame (drawing into a render target from a touch handler)
     // stay in front of the scene's own and run first.
     Scene* s = runningScene();
-    if (fade_.active && fade_.elapsed < fade_.duration / 2 && fade_.drawnOut) s = fade_.drawnOut;
+    const bool leaving = fade_.active && fade_.elapsed < fade_.duration / 2 && fade_.drawnOut;
+    if (leaving) s = fade_.drawnOut;
     const size_t firstSceneCommand = queue_.commands().size();
     if (s) s->visit(queue_, Affine::identity());
+    keepAfterFrame_ = false;
+    drewKept_ = false;
+    if (leaving && keepLeaving_)
+        drawLeaving(firstSceneCommand);
+    else if (kept_)
+        dropKept();
     if (fade_.active) {
         uint8_t a = uint8_t(std::lround(fadeAlpha() * 255.f));
         Size v = visibleSize();
@@ -413,9 +514,7 @@ std::vector<Director::ToReady> Director::waysToReady(Scene& scene) const {
         if (c.kind != RenderCommand::Kind::Quads || depth != 0 || c.quads.quadCount == 0) continue;
         const DrawState state = drawStateOf(c.quads);
         auto same = [&state](const ToReady& r) { return r.state == state; };
-        if (std::find(readied_.begin(), readied_.end(), state) != readied_.end() ||
-            std::any_of(ways.begin(), ways.end(), same))
-            continue;
+        if (readiedLate(state) || std::any_of(ways.begin(), ways.end(), same)) continue;
         ToReady r{state, c.keep, c.quads, visited.quads()[c.quads.firstQuad]};
         // All four corners at one point: the renderer readies the way and fills nothing.
         r.quad.br.x = r.quad.tl.x = r.quad.tr.x = r.quad.bl.x;
@@ -425,17 +524,14 @@ std::vector<Director::ToReady> Director::waysToReady(Scene& scene) const {
         dimmed.state.mapped = true;
         dimmed.command.map.scale = 0.5f;
         ways.push_back(std::move(r));
-        if (std::find(readied_.begin(), readied_.end(), dimmed.state) == readied_.end())
-            ways.push_back(std::move(dimmed));
+        if (!readiedLate(dimmed.state)) ways.push_back(std::move(dimmed));
     }
     // The fade's black comes with every switch: see-through, and opaque at its middle.
     for (bool opaque : {false, true}) {
         DrawState state{
             ShaderKind::Solid, BlendFunc::premultiplied(), opaque, false, false, false, false};
         auto same = [&state](const ToReady& r) { return r.state == state; };
-        if (std::find(readied_.begin(), readied_.end(), state) != readied_.end() ||
-            std::any_of(ways.begin(), ways.end(), same))
-            continue;
+        if (readiedLate(state) || std::any_of(ways.begin(), ways.end(), same)) continue;
         ToReady r{state, nullptr, QuadCommand{}, Quad{}};
         r.command.shader = ShaderKind::Solid;
         r.command.blend = BlendFunc::premultiplied();
@@ -444,6 +540,11 @@ std::vector<Director::ToReady> Director::waysToReady(Scene& scene) const {
         ways.push_back(std::move(r));
     }
     return ways;
+}
+
+bool Director::readiedLate(const DrawState& state) const {
+    return std::find(readied_.begin(), readied_.end(), state) != readied_.end() &&
+           std::find(readiedEarly_.begin(), readiedEarly_.end(), state) == readiedEarly_.end();
 }
 
 void Director::queueReadying() {
@@ -471,7 +572,11 @@ void Director::queueReadying() {
     if (toReady_.empty()) return;
     ToReady r = std::move(toReady_.front());
     toReady_.erase(toReady_.begin());
-    readied_.push_back(r.state);
+    auto early = std::find(readiedEarly_.begin(), readiedEarly_.end(), r.state);
+    if (early != readiedEarly_.end())
+        readiedEarly_.erase(early);
+    else
+        readied_.push_back(r.state);
     queue_.addQuad(r.command.texture, r.command.shader, r.command.blend, r.quad, r.command.map);
 }
 
@@ -492,6 +597,7 @@ bool Director::readyFirstFrame(double patienceSeconds) {
     RenderQueue now;
     for (const ToReady& r : ways) {
         readied_.push_back(r.state);
+        readiedEarly_.push_back(r.state);
         now.addQuad(r.command.texture, r.command.shader, r.command.blend, r.quad, r.command.map);
     }
     if (!now.emptyQueue()) backend_->execute(now);

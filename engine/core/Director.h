@@ -24,6 +24,12 @@
 //    drawing on first use, so this is done in the frames before the scene shows, not in its
 //    first one. These quads change no pixel and are added after the frame is measured and
 //    shown to the before-render look.
+//  - With setKeepLeavingPicture: the first half of a fade draws the scene going out, stopped,
+//    under the black; when the frame that starts the fade (the black still clear) shows it as
+//    it is, that picture is copied from the screen (RenderBackend::copyScreen) and the frames
+//    after it draw the copy, one opaque quad, under the black, in place of the scene, as long
+//    as its visit gives the commands it gave then (engine/core/LeavingPicture.h: when it is
+//    and is not used).
 //  Every touch a scene has claimed ends as a cancel (onTouchCancelled, not onTouchEnded) when
 //  the scene is covered by a push, replaced or popped; the finger's later moves and lift reach
 //  nobody.
@@ -38,6 +44,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Input.h"
+#include "engine/core/LeavingPicture.h"
 #include "engine/core/RenderQueue.h"
 #include "engine/core/Texture.h"
 
@@ -76,6 +83,22 @@ class Director {
     // at once, as above (with the fades' ways: it is drawn under the black as it goes). False,
     // with nothing readied, when pictures are still pending then.
     bool readyFirstFrame(double patienceSeconds);
+    // Draw the first half of a fade from a copy of the scene going out (see above; off by
+    // default). Where the fades' black is folded into the scene's quads, the copy dimmed at
+    // once differs from them by rounding (a level or two in a channel, where translucent
+    // pictures lie over others).
+    void setKeepLeavingPicture(bool on) {
+        keepLeaving_ = on;
+        if (on) return;
+        dropKept();
+        keptStore_.reset();
+    }
+    // The screen still shows the last frame when the next one starts (an offscreen screen, a
+    // window's kept picture): the copy is then taken there, when the driver has drawn it, and
+    // not at the end of the frame, which would wait for the drawing.
+    void setScreenKeptBetweenFrames(bool kept) { screenKept_ = kept; }
+    // Whether the last frame queued drew the picture kept of the scene going out.
+    bool drewKeptPicture() const { return drewKept_; }
     // Ways of drawing readied so far (see above).
     size_t readiedDrawStates() const { return readied_.size(); }
     size_t stackSize() const { return stack_.size(); }
@@ -186,6 +209,11 @@ class Director {
     size_t queueScene();
     // Adds the quads of no area that ready the next scene's ways of drawing (see above).
     void queueReadying();
+    // In a fade's first half, with the scene going out visited from `first` on: leaves it, or
+    // puts the picture kept of it in its place (see above).
+    void drawLeaving(size_t first);
+    void keepScreen();
+    void dropKept();
 
     std::vector<std::shared_ptr<Scene>> stack_;
     struct Fade {
@@ -227,6 +255,17 @@ class Director {
     std::shared_ptr<SizeOnlyTextureSource> defaultTextureSource_;
 
     std::weak_ptr<Scene> upcoming_;
+    // The picture of the scene going out, the commands that drew it, and whether this frame
+    // keeps the screen once drawn.
+    TexturePtr kept_;
+    TexturePtr keptStore_;  // made ahead for the copy to go into
+    const Scene* keptOf_ = nullptr;
+    LeavingCommands keptCommands_;
+    bool keepAfterFrame_ = false;
+    bool keepNextFrame_ = false;  // the copy is taken as the next frame starts
+    bool drewKept_ = false;
+    bool keepLeaving_ = false;
+    bool screenKept_ = false;
     // A way of drawing, as far as it changes the code a software renderer compiles for it.
     struct DrawState {
         ShaderKind shader;
@@ -237,6 +276,11 @@ class Director {
         bool operator==(const DrawState& o) const;
     };
     std::vector<DrawState> readied_;
+    // Those of readied_ readied only before the first frame. The driver keys its vertex code
+    // on how the vertex buffer looks to it, which is otherwise in the first frames than later
+    // (the same GL calls): so they are readied once more in later frames, for the next scene.
+    std::vector<DrawState> readiedEarly_;
+    bool readiedLate(const DrawState& state) const;
     struct DrawnWay {
         DrawState state;
         bool inTarget;

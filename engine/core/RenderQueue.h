@@ -283,6 +283,14 @@ class RenderBackend {
         (void)colour;
         return false;
     }
+    // A texture holding what the screen shows now, one texel a pixel (its rows bottom to top,
+    // as the screen's), drawn from again in later frames: `into` when it is one an earlier call
+    // gave, of the screen's size (quicker than a new one), else a new one; null where the
+    // screen cannot be copied (here: never). Called between frames, with nothing pushed.
+    virtual TexturePtr copyScreen(const TexturePtr& into = nullptr) {
+        (void)into;
+        return nullptr;
+    }
 };
 
 // Counts, and keeps every state change it was asked for (all commands but quads) in order, with

@@ -552,6 +552,12 @@ int runDesktop(int argc, char** argv, Application& app, const ProgramInfo& progr
             director.setBeforeRender(
                 [&kept](const RenderQueue& queue) { kept.beforeRender(queue); });
     }
+    // QUILLAMON_FADE_COPY=1 draws the fades' first halves from a copy of the scene going out
+    // (Director::setKeepLeavingPicture), taken as the next frame starts where the screen keeps
+    // its picture between frames.
+    const char* fadeCopy = std::getenv("QUILLAMON_FADE_COPY");
+    director.setKeepLeavingPicture(fadeCopy && *fadeCopy && *fadeCopy != '0');
+    director.setScreenKeptBetweenFrames(options.headless || kept.active());
     PresentLog presentLog;
     kept.setMeasure(presentLog.reports());
     EventPump pump(app, &window, &kept);

@@ -653,6 +653,46 @@ void GLRenderBackend::composeBase(const Texture& base, const std::vector<BaseDra
     damageOn_ = damaged;
 }
 
+TexturePtr GLRenderBackend::copyScreen(const TexturePtr& into) {
+    awaitContext();
+    const int w = screen_.viewport[2], h = screen_.viewport[3];
+    if (!initialised() || !targets_.empty() || w <= 0 || h <= 0 || w > maxTextureSize_ ||
+        h > maxTextureSize_)
+        return nullptr;
+    flush();
+    applyTarget(screen_);
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    auto made = into ? live_.find(into->glName) : live_.end();
+    const bool reuse = made != live_.end() && made->second == into.get() && !into->glFramebuffer &&
+                       into->pixelWidth == w && into->pixelHeight == h;
+    GLuint tex = reuse ? into->glName : 0;
+    if (!reuse) glGenTextures(1, &tex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    boundTexture_ = tex;
+    if (!reuse) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Making the storage is most of the cost (llvmpipe: about 2 ms for a screen, the copy
+        // a few tenths).
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screen_.viewport[0], screen_.viewport[1], w, h);
+    if (glGetError() != GL_NO_ERROR) {
+        if (!reuse) glDeleteTextures(1, &tex);
+        boundTexture_ = 0;
+        return nullptr;
+    }
+    noteChange(changed_.textures, tex);
+    if (reuse) return into;
+    TexturePtr t = adopt("(the screen)", w, h, tex, 0);
+    t->flippedY = true;
+    return t;
+}
+
 void GLRenderBackend::setFrameDamage(const Damage& damage, const Texture* base) {
     awaitContext();
     damageOn_ = !damage.full;

@@ -125,6 +125,8 @@ class GLRenderBackend : public RenderBackend {
     // Draws `draws` over the clear colour on the screen and copies the screen into `base`, a
     // render target its size (before beginFrame; the frame must then be drawn whole).
     void composeBase(const Texture& base, const std::vector<BaseDraw>& draws);
+    // The screen copied into a new texture of its size (see RenderBackend): between frames.
+    TexturePtr copyScreen(const TexturePtr& into = nullptr) override;
     // GL names of the render targets bound and the textures uploaded since the last call
     // (collected only once this has been called: headless runs never ask).
     ChangedTextures takeChangedTextures();

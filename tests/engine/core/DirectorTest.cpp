@@ -702,8 +702,10 @@ TEST(DirectorStack, DrawingAheadRunsOneAFrameInTheWaitAndTheRestAsTheSceneEnters
 
 // Before the first frame, which nothing comes before to ready it in: once the pictures pending
 // have been uploaded, every way of the running scene is readied at once (each plain and mapped,
-// and the fade's two), no frame drawn; no later frame readies those again. Pictures pending
-// past the patience leave everything to the first frame.
+// and the fade's two), no frame drawn. The driver's vertex code differs between those draws and
+// later ones, so a scene to come readies the ways it shares with them once more, in later
+// frames, and no scene after it again. Pictures pending past the patience leave everything to
+// the first frame.
 TEST(DirectorStack, FirstScenesWaysAreReadiedBeforeItsFirstFrameOnceItsPicturesAreIn) {
     struct Case {
         const char* what;
@@ -744,12 +746,21 @@ TEST(DirectorStack, FirstScenesWaysAreReadiedBeforeItsFirstFrameOnceItsPicturesA
                                 [](const ColorMap& m) { return !m.identity(); }),
                   3);
 
-        // A scene to come drawn the same ways needs none of them again.
-        auto next = Scene::create();
-        next->addChild(Sprite::create("pot-d.png"));
-        Director::instance().setUpcomingScene(next);
-        drv.step(3);
-        EXPECT_EQ(quadsOfNoArea(drv.backend()), 0u);
+        // A scene to come drawn with the pictures' way readies it (plain and mapped) and the
+        // fade's two once more, one a frame; the next one none of them.
+        auto readiedOver = [&](const char* picture) {
+            auto next = Scene::create();
+            next->addChild(Sprite::create(picture));
+            Director::instance().setUpcomingScene(next);
+            size_t readied = 0;
+            for (int i = 0; i < 8; ++i) {
+                drv.step();
+                readied += quadsOfNoArea(drv.backend());
+            }
+            return readied;
+        };
+        EXPECT_EQ(readiedOver("pot-d.png"), 4u);
+        EXPECT_EQ(readiedOver("pot-e.png"), 0u);
         EXPECT_EQ(Director::instance().readiedDrawStates(), ways);
     }
     EXPECT_FALSE(Director::instance().readyFirstFrame(0)) << "no scene";
