@@ -133,6 +133,9 @@ TEST(LeavingPicture, FadesFirstHalfDrawsTheCopyOnlyWhileItIsThePicture) {
         };
         drv.run(out);
         while (!d.isFading()) step();
+        // Where the screen may lose its picture once shown, the copy is the switch frame's own
+        // last work; else it waits for the next frame (its texture made in the wait, if any).
+        EXPECT_EQ(backend->made, c.made && (!c.screenKept || c.upcoming) ? 1 : 0);
         int fromCopy = 0;
         for (int frame = 1; d.isFading(); ++frame) {
             if (frame == c.moveAt) pot->setPosition({301, 400});

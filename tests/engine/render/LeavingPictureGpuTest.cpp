@@ -102,6 +102,8 @@ TEST_F(LeavingPictureGpu, FadeFramesFromTheCopyAreTheScenesDrawnOnesWithinTheFol
                               0.05f, "leave");
             d.runWithScene(out);
             out.reset();
+            // Named ahead, as the game does: the copy goes into a texture made in the wait.
+            d.setUpcomingScene(coming);
             while (!d.isFading()) d.mainLoop(0);
             std::vector<Image> frames{backend().readScreen()};
             std::vector<bool> fromCopy{false};
