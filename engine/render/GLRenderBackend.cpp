@@ -678,7 +678,8 @@ TexturePtr GLRenderBackend::copyScreen(const TexturePtr& into) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         // Making the storage is most of the cost (llvmpipe: about 2 ms for a screen, the copy
         // a few tenths).
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(glFormat(texelOrder_)), w, h, 0, glFormat(texelOrder_),
+                     GL_UNSIGNED_BYTE, nullptr);
     }
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screen_.viewport[0], screen_.viewport[1], w, h);
     if (glGetError() != GL_NO_ERROR) {
