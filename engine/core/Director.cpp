@@ -411,14 +411,8 @@ void Director::drawLeaving(size_t first) {
     }
     queue_.truncate(first);
     const Size v = visibleSize();
-    const Color4B white{255, 255, 255, 255};
-    Quad q;
-    // The copy's rows run upwards, as the screen's.
-    q.bl = {0, 0, white, 0, 0};
-    q.br = {v.width, 0, white, 1, 0};
-    q.tl = {0, v.height, white, 0, 1};
-    q.tr = {v.width, v.height, white, 1, 1};
-    queue_.addQuad(kept_.get(), ShaderKind::Textured, BlendFunc::premultiplied(), q);
+    queue_.addQuad(kept_.get(), ShaderKind::Textured, BlendFunc::premultiplied(),
+                   framebufferCopyQuad(v.width, v.height));
     drewKept_ = true;
 }
 

@@ -46,6 +46,18 @@ struct Quad {
     Vertex bl, br, tl, tr;
 };
 
+// A white quad over (0, 0)-(width, height) showing a whole copy of a framebuffer, whose rows
+// run upwards as the framebuffer's do.
+inline Quad framebufferCopyQuad(float width, float height) {
+    const Color4B white{255, 255, 255, 255};
+    Quad q;
+    q.bl = {0.f, 0.f, white, 0.f, 0.f};
+    q.br = {width, 0.f, white, 1.f, 0.f};
+    q.tl = {0.f, height, white, 0.f, 1.f};
+    q.tr = {width, height, white, 1.f, 1.f};
+    return q;
+}
+
 enum class ShaderKind : uint8_t {
     Textured,  // texture × vertex colour
     Solid,     // vertex colour only (layer colours, fades through black)

@@ -596,12 +596,7 @@ void GLRenderBackend::beginFrame() {
             baseView_.pixelWidth = base_->pixelWidth;
             baseView_.pixelHeight = base_->pixelHeight;
             baseView_.premultiplied = false;
-            const Color4B white{255, 255, 255, 255};
-            Quad q;
-            q.bl = {0.f, 0.f, white, 0.f, 0.f};
-            q.br = {design_.width, 0.f, white, 1.f, 0.f};
-            q.tl = {0.f, design_.height, white, 0.f, 1.f};
-            q.tr = {design_.width, design_.height, white, 1.f, 1.f};
+            Quad q = framebufferCopyQuad(design_.width, design_.height);
             Batch b;
             b.texture = &baseView_;
             b.quads = &q;

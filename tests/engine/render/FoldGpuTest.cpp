@@ -21,14 +21,6 @@ class FoldGpu : public GpuTest {};
 
 constexpr int kTolerance = 2;  // levels of a channel
 
-template <class Colour>
-TexturePtr picture(int w, int h, Colour colour) {
-    Image image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, colour(x, y));
-    return TextureCache::createTexture("picture", std::move(image));
-}
-
 std::shared_ptr<Sprite> sprite(const TexturePtr& t, float x, float y, float sx, float sy,
                                uint8_t opacity = 255) {
     auto s = Sprite::create(t);
@@ -40,15 +32,15 @@ std::shared_ptr<Sprite> sprite(const TexturePtr& t, float x, float y, float sx, 
 }
 
 TEST_F(FoldGpu, FoldedVeilsGiveTheScreenDrawnOnes) {
-    TexturePtr back = picture(16, 16, [](int x, int y) {
+    TexturePtr back = pictureOf(16, 16, [](int x, int y) {
         return Color4B{uint8_t(x * 16), uint8_t(y * 16), uint8_t(200 - x * 5), 255};
     });
-    TexturePtr blob = picture(16, 16, [](int x, int y) {
+    TexturePtr blob = pictureOf(16, 16, [](int x, int y) {
         int dx = x - 8, dy = y - 8;
         return Color4B{250, uint8_t(x * 15), 40, uint8_t(dx * dx + dy * dy < 40 ? 180 : 0)};
     });
-    TexturePtr shadow = picture(4, 4, [](int, int) { return Color4B{60, 30, 70, 76}; });
-    TexturePtr white = picture(4, 4, [](int, int) { return Color4B{255, 255, 255, 255}; });
+    TexturePtr shadow = pictureOf(4, 4, [](int, int) { return Color4B{60, 30, 70, 76}; });
+    TexturePtr white = pictureOf(4, 4, [](int, int) { return Color4B{255, 255, 255, 255}; });
     ASSERT_TRUE(shadow->coverage.uniform && white->coverage.uniform);
     ASSERT_FALSE(back->coverage.uniform);
 
@@ -125,13 +117,13 @@ TEST_F(FoldGpu, ADimmedScreenWithAPanelGivesTheScreenDrawnAsItIs) {
     backend().endFrame();
     ASSERT_TRUE(backend().createOffscreenScreen(kScreenW, kScreenH));
     backend().setDesignSize({float(kScreenW), float(kScreenH)});
-    TexturePtr back = picture(kScreenW, kScreenH, [](int x, int y) {
+    TexturePtr back = pictureOf(kScreenW, kScreenH, [](int x, int y) {
         return Color4B{uint8_t(x * 2), uint8_t(y * 2), uint8_t(200 - x), 255};
     });
-    TexturePtr dim = picture(4, 4, [](int, int) { return Color4B{14, 7, 17, 140}; });
+    TexturePtr dim = pictureOf(4, 4, [](int, int) { return Color4B{14, 7, 17, 140}; });
     // Transparent round an opaque middle, with a soft edge between.
     auto panelOf = [](int w, int h) {
-        return picture(w, h, [w, h](int x, int y) {
+        return pictureOf(w, h, [w, h](int x, int y) {
             const int in = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
             const uint8_t a = in < 3 ? 0 : in == 3 ? 120 : 255;
             const auto level = [a](int v) { return uint8_t(v * a / 255); };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GpuTestContext.h"
+#include "QuadHelpers.h"
 #include "engine/core/Director.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
@@ -40,14 +41,6 @@ class Lent : public RenderBackend {
     bool copies_;
 };
 
-template <class Colour>
-TexturePtr picture(int w, int h, Colour colour) {
-    Image image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, colour(x, y));
-    return TextureCache::createTexture("picture", std::move(image));
-}
-
 std::shared_ptr<Sprite> sprite(const TexturePtr& t, float x, float y, float sx, float sy) {
     auto s = Sprite::create(t);
     s->setPosition({x, y});
@@ -58,10 +51,10 @@ std::shared_ptr<Sprite> sprite(const TexturePtr& t, float x, float y, float sx, 
 
 TEST_F(LeavingPictureGpu, FadeFramesFromTheCopyAreTheScenesDrawnOnesWithinTheFoldsRounding) {
     backend().endFrame();
-    TexturePtr back = picture(12, 16, [](int x, int y) {
+    TexturePtr back = pictureOf(12, 16, [](int x, int y) {
         return Color4B{uint8_t(x * 20), uint8_t(y * 15), uint8_t((x + y) % 2 ? 230 : 20), 255};
     });
-    TexturePtr blob = picture(16, 16, [](int x, int y) {
+    TexturePtr blob = pictureOf(16, 16, [](int x, int y) {
         int dx = x - 8, dy = y - 8;
         uint8_t a = uint8_t(dx * dx + dy * dy < 40 ? 140 + x * 7 : 0);
         return Color4B{uint8_t(a * 9 / 10), uint8_t(a * x / 16), uint8_t(a / 3), a};

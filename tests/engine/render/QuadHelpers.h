@@ -32,6 +32,15 @@ inline TexturePtr solidTexture(Color4B c, int w = 4, int h = 4) {
     return TextureCache::createTexture("solid", solidImage(w, h, c));
 }
 
+// A w x h picture whose texel (x, y) is colour(x, y), row 0 at the top.
+template <class Colour>
+TexturePtr pictureOf(int w, int h, Colour colour) {
+    Image image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, colour(x, y));
+    return TextureCache::createTexture("picture", std::move(image));
+}
+
 // Pixel of the screen image at design point (x, y) (screen pixel = design / 8).
 inline Color4B atDesign(const Image& screen, float x, float y) {
     int px = int(x / 8.f), py = int(y / 8.f);
